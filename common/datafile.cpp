@@ -1,0 +1,246 @@
+#include "datafile.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "numio.h"
+
+namespace {
+
+constexpr size_t kStreamBufferSize = 1 << 16;
+constexpr char kBell = 7;
+
+TypedFile *new_record()
+{
+    TypedFile *tf = static_cast<TypedFile *>(std::malloc(sizeof(TypedFile)));
+    if (!tf) {
+        std::fputs("ERROR: No memory for a file record.\n", stdout);
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    return tf;
+}
+
+// A directory opens for reading on POSIX but yields no data; it is no data file.
+FILE *open_data(const char *path, const char *mode)
+{
+    FILE *fp = std::fopen(path, mode);
+    if (!fp)
+        return nullptr;
+    struct stat st;
+    if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(fp);
+        return nullptr;
+    }
+    std::setvbuf(fp, nullptr, _IOFBF, kStreamBufferSize);
+    return fp;
+}
+
+void trim_blanks_tabs(char *s)
+{
+    size_t start = std::strspn(s, " \t");
+    size_t len = std::strlen(s + start);
+    while (len > 0 && (s[start + len - 1] == ' ' || s[start + len - 1] == '\t'))
+        len--;
+    std::memmove(s, s + start, len);
+    s[len] = '\0';
+}
+
+[[noreturn]] void bad_dimension(const char *which, const char *word)
+{
+    std::printf("ERROR: Bad Matrix %s Dimension '%s'\n.", which, word);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+}  // namespace
+
+void xml_parse(FILE *fp, char *tag, char *contents, int tag_size, int contents_size)
+{
+    int ch;
+    do
+        ch = getc_unlocked(fp);
+    while (ch != EOF && ch != '<');
+
+    // Tag name; `appended` counts what was read since it began, `stored` what fits the buffer.
+    int appended = 0, stored = 0;
+    tag[0] = '\0';
+    while (ch != EOF) {
+        ch = getc_unlocked(fp);
+        if (ch == EOF || ch == '>')
+            break;
+        appended++;
+        if (stored < tag_size - 1)
+            tag[stored++] = static_cast<char>(ch);
+        if (appended == 3 && stored == 3 && std::memcmp(tag, "!--", 3) == 0) {
+            int dashes = 0;
+            while ((ch = getc_unlocked(fp)) != EOF) {
+                if (ch == '>' && dashes >= 2)
+                    break;
+                dashes = ch == '-' ? dashes + 1 : 0;
+            }
+            while (ch != EOF && (ch = getc_unlocked(fp)) != EOF && ch != '<') {
+            }
+            appended = stored = 0;
+        }
+    }
+    tag[stored] = '\0';
+
+    stored = 0;
+    while ((ch = getc_unlocked(fp)) != EOF) {
+        if (ch == '<') {
+            ungetc(ch, fp);
+            break;
+        }
+        if (stored < contents_size - 1)
+            contents[stored++] = static_cast<char>(ch);
+    }
+    contents[stored] = '\0';
+
+    trim_blanks_tabs(tag);
+    trim_blanks_tabs(contents);
+}
+
+TypedFile *file_open_read(const char *path)
+{
+    TypedFile *tf = new_record();
+    tf->fp = open_data(path, "r");
+    tf->dtype = 'R';
+    tf->rows = -1;
+    tf->cols = 0;
+    if (!tf->fp)
+        return tf;
+
+    static char tag[kTagSize], contents[kContentsSize], delims[kContentsSize], word[kContentsSize];
+    xml_parse(tf->fp, tag, contents);
+    Next_Word(contents, delims, word, " \t");
+
+    if (strcasecmp(tag, "Type") != 0) {
+        std::printf("\nWARNING: File Type Tag not found as first tag. Unknown file type '%s'.\n", path);
+        std::printf("Guesing type is Real Vector.\n");
+        std::fclose(tf->fp);
+        tf->fp = open_data(path, "r");
+        return tf;
+    }
+
+    int kind = std::toupper(static_cast<unsigned char>(word[0]));
+    if (kind == 'C')
+        tf->dtype = 'C';
+    else if (kind != 'R')
+        std::printf("\nWARNING: Unknown Data type '%s' in file %s.\nGuesing type is Real.\n", word, path);
+
+    Next_Word(contents, delims, word, " \t[");
+    int shape = std::toupper(static_cast<unsigned char>(word[0]));
+    if (shape == 'M') {
+        Next_Word(contents, delims, word, "[,]");
+        if (!scan_int(word, &tf->rows))
+            bad_dimension("First", word);
+        Next_Word(contents, delims, word, ",]");
+        if (!scan_int(word, &tf->cols))
+            bad_dimension("Second", word);
+    } else if (shape != 'V') {
+        std::printf("\nWARNING: Unknown Data structure '%s' in file %s.\nGuesing type is Vector.\n", word, path);
+    }
+
+    int ch;
+    do
+        ch = getc_unlocked(tf->fp);
+    while (ch != EOF && ch != '\n');
+    return tf;
+}
+
+TypedFile *file_open_write(const char *path, char dtype, int rows, int cols)
+{
+    TypedFile *tf = new_record();
+    tf->fp = open_data(path, "w");
+    tf->dtype = dtype;
+    tf->rows = rows;
+    tf->cols = cols;
+    if (!tf->fp)
+        return tf;
+    std::fputs(dtype == 'R' ? "!<Type> Real, " : "!<Type> Complex ", tf->fp);
+    if (cols > 1)
+        std::fprintf(tf->fp, "Matrix[%d,%d]", rows, cols);
+    else
+        std::fputs("Vector", tf->fp);
+    std::fputs(" </Type>\n", tf->fp);
+    return tf;
+}
+
+int Read_Line(FILE *fp, char *line, int limit)
+{
+    int n = 0;
+    int p = ' ';
+    bool broken = false;  // a block comment held a line break
+    bool too_long = false;
+
+    for (;;) {
+        while (!too_long) {
+            if (feof_unlocked(fp) || ferror_unlocked(fp))
+                break;
+            if (p == '\n' && n > 0)
+                break;
+            int ch = getc_unlocked(fp);
+            if (ch == EOF)
+                break;
+            if (ch == '*' && p == '/') {
+                int prev = '*';
+                while ((ch = getc_unlocked(fp)) != EOF) {
+                    if (ch == '\n')
+                        broken = true;
+                    if (prev == '*' && ch == '/')
+                        break;
+                    prev = ch;
+                }
+                n--;
+                if (broken) {
+                    p = '\n';
+                    continue;
+                }
+                ch = ' ';
+            } else if (ch == '\n') {
+                p = '\n';
+                continue;
+            }
+            line[n++] = static_cast<char>(ch);
+            p = ch;
+            if (n >= limit) {
+                // The character at the limit starts the next logical line.
+                n--;
+                ungetc(static_cast<unsigned char>(line[n]), fp);
+                line[n] = '\0';
+                std::printf("ERROR: Line too long '%s'.%c\n", line, kBell);
+                too_long = true;
+            }
+        }
+
+        if (!too_long && n > 0 && line[n - 1] == '\r')
+            n--;
+        line[n] = '\0';
+        const char *first = line + std::strspn(line, " \t");
+        if (feof_unlocked(fp) || ferror_unlocked(fp))
+            return 1;
+        if (*first != '!')
+            return 0;
+        n = 0;
+        p = ' ';
+        broken = false;
+        too_long = false;
+    }
+}
+
+void Next_Word(char *line, char *delims, char *word, const char *delimset)
+{
+    size_t lead = std::strspn(line, delimset);
+    std::memcpy(delims, line, lead);
+    delims[lead] = '\0';
+    size_t len = std::strcspn(line + lead, delimset);
+    std::memcpy(word, line + lead, len);
+    word[len] = '\0';
+    size_t rest = std::strlen(line + lead + len);
+    std::memmove(line, line + lead + len, rest + 1);
+}

@@ -1,0 +1,49 @@
+#ifndef TALLY_DATAFILE_H
+#define TALLY_DATAFILE_H
+
+#include <cstdio>
+
+// A data file as opened for reading or writing. As read, a vector has rows -1 and cols 0;
+// a matrix has the two dimensions of its type header. fp is null when the open failed.
+struct TypedFile {
+    int rows;
+    int cols;
+    char dtype;  // 'R' real or 'C' complex
+    FILE *fp;
+};
+
+// Size of the line buffer the tools hand to Read_Line; a logical line holds at most 499 characters.
+constexpr int kLineSize = 500;
+// Bounds of the tag name and contents buffers of xml_parse; longer text is cut, never overrun.
+constexpr int kTagSize = 1024;
+constexpr int kContentsSize = 4096;
+// The delimiter set that splits the words of a data line.
+constexpr const char *kDataDelims = " \t,()";
+
+// Opens path for reading and interprets its type header, leaving the stream at the first data
+// line. Prints the reader's warnings; a bad matrix dimension prints its error and exits 1.
+// Always returns a record; fp is null when the file cannot be opened.
+TypedFile *file_open_read(const char *path);
+
+// Creates (or empties) path and writes the type header for dtype, rows and cols. Prints nothing.
+// Always returns a record; fp is null when the file cannot be created.
+TypedFile *file_open_write(const char *path, char dtype, int rows, int cols);
+
+// Reads the next logical line of fp into line (at most limit - 1 characters and a terminator),
+// skipping empty lines and '!' comment lines and removing block comments. Returns non-zero when
+// fp reached end of file during the call. A line reaching the limit prints the too-long error and
+// is cut; the character at the cut begins the next logical line.
+int Read_Line(FILE *fp, char *line, int limit);
+
+// Moves the leading delimiters of line into delims and the word after them into word, leaving the
+// rest of line (from the delimiter that ended the word) at its front. delims and word must be at
+// least as large as line.
+void Next_Word(char *line, char *delims, char *word, const char *delimset);
+
+// Reads the first tag of fp into tag and its contents (up to the next '<', pushed back) into
+// contents, skipping markup comments; both trimmed of blanks and tabs. tag holds tag_size bytes
+// and contents contents_size bytes; longer text is read and dropped.
+void xml_parse(FILE *fp, char *tag, char *contents, int tag_size = kTagSize,
+               int contents_size = kContentsSize);
+
+#endif

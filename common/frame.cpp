@@ -1,0 +1,198 @@
+#include "frame.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "numio.h"
+
+void frame_init(Frame *f, const char *tool, int inputs, bool has_output)
+{
+    std::memset(f, 0, sizeof *f);
+    f->tool = tool;
+    f->missing_text = "No input file on command line.";
+    f->inputs = inputs;
+    f->has_output = has_output;
+}
+
+static bool same_file(const char *a, const char *b)
+{
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool frame_is_input(const Frame *f, const char *name)
+{
+    int filled = f->names < f->inputs ? f->names : f->inputs;
+    for (int i = 0; i < filled; i++)
+        if (std::strcmp(name, f->input_name[i]) == 0 || same_file(name, f->input_name[i]))
+            return true;
+    return false;
+}
+
+ArgKind frame_next(Frame *f, const char *arg)
+{
+    if (arg[0] == '-')
+        return ARG_OPTION;
+    int slots = f->inputs + (f->has_output ? 1 : 0);
+    if (f->names >= slots)
+        return ARG_EXTRA;
+    if (std::strlen(arg) >= static_cast<size_t>(kNameSize))
+        return ARG_TOO_LONG;
+    if (f->names < f->inputs) {
+        std::strcpy(f->input_name[f->names], arg);
+        f->input[f->names] = file_open_read(arg);
+        f->names++;
+        return ARG_INPUT;
+    }
+    std::strcpy(f->output_name, arg);
+    f->output_given = true;
+    f->names++;
+    if (!f->guard_after_walk && frame_is_input(f, arg))
+        return ARG_OUTPUT_IS_INPUT;
+    return ARG_OUTPUT;
+}
+
+bool option_matches(const char *arg, const char *option, size_t prefix)
+{
+    if (prefix == 0)
+        return std::strcmp(arg, option) == 0;
+    return std::strlen(arg) >= prefix && std::strncmp(arg, option, prefix) == 0;
+}
+
+NameResult frame_default_name(Frame *f, const char *suffix)
+{
+    const char *in = f->input_name[0];
+    const char *base = std::strrchr(in, '/');
+    base = base ? base + 1 : in;
+    const char *dot = std::strrchr(base, '.');
+    size_t keep = dot ? static_cast<size_t>(dot - in) : std::strlen(in);
+    if (keep + std::strlen(suffix) >= static_cast<size_t>(kNameSize))
+        return NAME_TOO_LONG;
+    std::memcpy(f->output_name, in, keep);
+    std::strcpy(f->output_name + keep, suffix);
+    return frame_is_input(f, f->output_name) ? NAME_IS_INPUT : NAME_OK;
+}
+
+void fatal(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+    std::putchar('\n');
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void frame_refuse(const Frame *f, ArgKind kind, const char *arg)
+{
+    switch (kind) {
+    case ARG_OPTION:
+        fatal("ERROR %s: Unknown command-line option %s", f->tool, arg);
+    case ARG_OUTPUT_IS_INPUT:
+        fatal("ERROR %s: Can't over-write source.", f->tool);
+    case ARG_EXTRA:
+        fatal("ERROR %s: Too many file-names on command line.", f->tool);
+    case ARG_TOO_LONG:
+        fatal("ERROR %s: File name too long (the limit is %d characters).", f->tool, kNameSize - 1);
+    case ARG_INPUT:
+    case ARG_OUTPUT:
+        break;
+    }
+}
+
+void frame_require_inputs(const Frame *f)
+{
+    if (f->names < f->inputs)
+        fatal("ERROR %s: %s", f->tool, f->missing_text);
+}
+
+void frame_walk(Frame *f, int argc, char **argv)
+{
+    if (argc < 2)
+        fatal("ERROR %s: %s", f->tool, f->missing_text);
+    for (int i = 1; i < argc; i++)
+        frame_refuse(f, frame_next(f, argv[i]), argv[i]);
+    frame_require_inputs(f);
+}
+
+TypedFile *frame_open_output(Frame *f, const char *suffix, char dtype, int rows, int cols)
+{
+    if (!f->output_given) {
+        NameResult r = frame_default_name(f, suffix);
+        if (r == NAME_TOO_LONG)
+            fatal("ERROR %s: Output file name too long (the limit is %d characters).", f->tool,
+                  kNameSize - 1);
+        if (r == NAME_IS_INPUT)
+            frame_refuse(f, ARG_OUTPUT_IS_INPUT, f->output_name);
+    } else if (f->guard_after_walk && frame_is_input(f, f->output_name)) {
+        frame_refuse(f, ARG_OUTPUT_IS_INPUT, f->output_name);
+    }
+    std::printf("\t(Writing output to %s)\n", f->output_name);
+    TypedFile *out = file_open_write(f->output_name, dtype, rows, cols);
+    if (!out->fp)
+        fatal("ERROR %s: Can't open output file '%s'.", f->tool, f->output_name);
+    return out;
+}
+
+int frame_finish(const Frame *f, TypedFile *out)
+{
+    for (int i = 0; i < f->inputs && i < f->names; i++)
+        if (f->input[i]->fp)
+            std::fclose(f->input[i]->fp);
+    if (out) {
+        bool failed = std::ferror(out->fp) != 0;
+        failed = std::fclose(out->fp) != 0 || failed;
+        if (failed)
+            fatal("ERROR %s: Can't write output file '%s'.", f->tool, f->output_name);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        std::exit(1);
+    return 0;
+}
+
+void write_real_entry(TypedFile *out, int k, double value)
+{
+    if (out->cols > 1)
+        out_printf(out->fp, "%d %d\t%e\n", k / out->cols, k % out->cols, value);
+    else
+        out_printf(out->fp, "%d\t%e\n", k, value);
+}
+
+void reader_init(LineReader *r, FILE *fp, LineCount counting)
+{
+    r->fp = fp;
+    r->counting = counting;
+    r->number = counting == COUNT_FILE_LINES ? 2 : 0;
+    r->ended = false;
+    r->line[0] = r->delims[0] = r->word[0] = '\0';
+}
+
+bool next_data_line(LineReader *r)
+{
+    while (!r->ended) {
+        r->ended = Read_Line(r->fp, r->line, kLineSize) != 0;
+        const char *first = r->line + std::strspn(r->line, " \t");
+        // At the end, Read_Line hands back what it read even when it is a comment line.
+        if (r->ended && (*first == '\0' || *first == '!'))
+            return false;
+        if (r->counting == COUNT_FILE_LINES)
+            r->number++;
+        Next_Word(r->line, r->delims, r->word, kDataDelims);
+        if (r->word[0] == '\0')
+            continue;
+        if (r->counting == COUNT_DATA_LINES)
+            r->number++;
+        return true;
+    }
+    return false;
+}
+
+const char *next_word(LineReader *r)
+{
+    Next_Word(r->line, r->delims, r->word, kDataDelims);
+    return r->word;
+}

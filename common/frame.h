@@ -1,0 +1,113 @@
+#ifndef TALLY_FRAME_H
+#define TALLY_FRAME_H
+
+#include <cstddef>
+
+#include "datafile.h"
+
+// Every file name is held in a buffer of this size: at most 998 characters and a terminator.
+constexpr int kNameSize = 999;
+
+// What frame_next found in one command-line argument.
+enum ArgKind {
+    ARG_INPUT,            // a name filled an input slot and was opened at once
+    ARG_OUTPUT,           // a name filled the output slot
+    ARG_OPTION,           // begins with '-': the tool matches it, or refuses it
+    ARG_OUTPUT_IS_INPUT,  // the output name names an input
+    ARG_EXTRA,            // a name found no free slot
+    ARG_TOO_LONG,         // a name does not fit the name buffers
+};
+
+// The command-line state of one tool run: its slots, the names in them and the opened inputs.
+struct Frame {
+    const char *tool;
+    const char *missing_text;  // the tool's text for too few input names
+    int inputs;                // input slots: 1 or 2
+    bool has_output;           // an output slot follows the inputs
+    bool guard_after_walk;     // an explicit output name is guarded after the walk, not at once
+    int names;                 // file names taken so far
+    bool output_given;
+    char input_name[2][kNameSize];
+    TypedFile *input[2];
+    char output_name[kNameSize];
+};
+
+// Sets up f for a tool with `inputs` input slots and an optional output slot.
+void frame_init(Frame *f, const char *tool, int inputs, bool has_output);
+
+// Classifies one argument and fills the next slot with it. An input is opened with
+// file_open_read the moment its name is seen; an output name is guarded at once unless
+// f->guard_after_walk. Prints nothing (but the reader's own header messages).
+ArgKind frame_next(Frame *f, const char *arg);
+
+// True when name equals an input name, or names the same file as an input.
+bool frame_is_input(const Frame *f, const char *name);
+
+// True when arg is option: the whole word when prefix is 0, else its first `prefix` characters
+// (which the argument must have).
+bool option_matches(const char *arg, const char *option, size_t prefix = 0);
+
+enum NameResult { NAME_OK, NAME_IS_INPUT, NAME_TOO_LONG };
+
+// Derives the output name from the first input name: cut at the last '.' of its file-name part,
+// plus suffix. Returns whether it fits and whether it names an input.
+NameResult frame_default_name(Frame *f, const char *suffix);
+
+// Prints the formatted text and a line break on standard output, flushes and exits 1.
+[[noreturn]] void fatal(const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Prints the frame's message for an argument frame_next refused (or an option the tool does not
+// know) and exits 1. Returns for the kinds that are no refusal.
+void frame_refuse(const Frame *f, ArgKind kind, const char *arg);
+
+// The whole walk for a tool without options: "No input" before it when there are no arguments,
+// each refusal at its argument, and the missing-input check after it.
+void frame_walk(Frame *f, int argc, char **argv);
+
+// After the walk: refuses too few input names with the tool's missing text.
+void frame_require_inputs(const Frame *f);
+
+// Fixes the output name (default name from suffix, or the given one guarded late), guards it,
+// prints the progress line and creates the output with file_open_write. Exits on failure.
+TypedFile *frame_open_output(Frame *f, const char *suffix, char dtype, int rows, int cols);
+
+// Closes the inputs and the output (which may be null) and makes sure every byte reached its
+// file and standard output; a failed write exits 1 with an error line. Returns 0.
+int frame_finish(const Frame *f, TypedFile *out);
+
+// Writes entry k of a real output by its position: "%d\t%e\n" for a vector, "%d %d\t%e\n" with
+// the row and column of entry k for a matrix (row-major, out->cols per row).
+void write_real_entry(TypedFile *out, int k, double value);
+
+// How the lines of an input are numbered in messages.
+enum LineCount {
+    COUNT_DATA_LINES,  // data lines only, the first is 1
+    COUNT_FILE_LINES,  // every delivered line, the first after the header is 3
+};
+
+// Reads data lines of one input: one logical line in `line`, its current word in `word`.
+struct LineReader {
+    FILE *fp;
+    LineCount counting;
+    int number;  // the current line's number in messages
+    bool ended;
+    char line[kLineSize];
+    char delims[kLineSize];
+    char word[kLineSize];
+};
+
+void reader_init(LineReader *r, FILE *fp, LineCount counting);
+
+// Moves to the next line whose first word is not empty and leaves that word in r->word.
+// A last line without a line break is used; a comment line at the end is not. Returns false
+// at the end of the data.
+bool next_data_line(LineReader *r);
+
+// Splits the next word off the current line into r->word and returns it (empty at the end).
+const char *next_word(LineReader *r);
+
+#endif

@@ -1,0 +1,32 @@
+#ifndef TALLY_NUMIO_H
+#define TALLY_NUMIO_H
+
+#include <cstdio>
+
+// Longest text put_* can write: "%f" of -DBL_MAX is 316 characters.
+constexpr int kNumTextSize = 352;
+
+// Converts word exactly as sscanf(word, "%d", value) does. Returns 1 on success; on failure
+// returns 0 and leaves *value as it was.
+int scan_int(const char *word, int *value);
+
+// Converts word exactly as sscanf(word, "%lf", value) does (signs, partial words, inf, nan,
+// hex floats). Returns 1 on success; on failure returns 0 and leaves *value as it was.
+int scan_double(const char *word, double *value);
+
+// Write the text printf gives for "%d", "%e", "%f" or "%g" at p (at least kNumTextSize bytes
+// free); return the end of the text. No terminator is written.
+char *put_d(char *p, int v);
+char *put_e(char *p, double v);
+char *put_f(char *p, double v);
+char *put_g(char *p, double v);
+
+// fprintf with the same bytes, fast for plain %d %e %f %g %s %c and %% conversions; any other
+// conversion falls back to vfprintf. Returns the number of bytes written, or -1 on error.
+int out_printf(FILE *fp, const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+#endif

@@ -1,0 +1,133 @@
+#include "cli.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+const std::string kAbsent = "\x01(absent)";
+
+namespace {
+
+constexpr unsigned kTimeLimitSeconds = 60;
+
+std::string replace_dir(std::string s, const std::string &dir)
+{
+    for (size_t at; (at = s.find("{dir}")) != std::string::npos;)
+        s.replace(at, 5, dir);
+    return s;
+}
+
+std::string shown(const std::vector<std::string> &args)
+{
+    std::string s;
+    for (const auto &a : args)
+        s += " '" + (a.size() > 60 ? a.substr(0, 60) + "...'" : a + "'");
+    return s;
+}
+
+}  // namespace
+
+std::string make_temp_dir()
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/tally-cli-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data()))
+        return "";
+    return buf.data();
+}
+
+void remove_tree(const std::string &dir)
+{
+    nftw(
+        dir.c_str(),
+        [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string &path, const std::string &content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+RunResult run_tool(const std::string &tool, const std::vector<std::string> &args, const std::string &dir,
+                   const std::string &in)
+{
+    std::string side = make_temp_dir();
+    write_file(side + "/in", in);
+    std::string exe = std::string(TOOL_DIR) + "/" + tool;
+    std::vector<std::string> argv_s{tool};
+    for (const auto &a : args)
+        argv_s.push_back(replace_dir(a, dir));
+    std::vector<char *> argv;
+    for (auto &a : argv_s)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd0 = open((side + "/in").c_str(), O_RDONLY);
+        int fd1 = open((side + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fd2 = open((side + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd0 < 0 || fd1 < 0 || fd2 < 0 || chdir(dir.c_str()) != 0)
+            _exit(125);
+        dup2(fd0, 0);
+        dup2(fd1, 1);
+        dup2(fd2, 2);
+        alarm(kTimeLimitSeconds);  // a hang ends as SIGALRM
+        execv(exe.c_str(), argv.data());
+        _exit(126);
+    }
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    RunResult r;
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    r.out = read_file(side + "/out");
+    r.err = read_file(side + "/err");
+    remove_tree(side);
+    return r;
+}
+
+void run_table(const std::string &tool, const std::vector<CliCase> &cases)
+{
+    for (const CliCase &c : cases) {
+        std::string dir = make_temp_dir();
+        ASSERT_FALSE(dir.empty());
+        for (const FileSpec &f : c.files)
+            write_file(dir + "/" + f.name, f.content);
+        RunResult r = run_tool(tool, c.args, dir, c.in);
+        SCOPED_TRACE("case '" + c.name + "': " + tool + shown(c.args));
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, "") << "nothing may go to standard error";
+        for (const FileSpec &f : c.expect) {
+            std::string path = dir + "/" + f.name;
+            struct stat st;
+            bool exists = stat(path.c_str(), &st) == 0;
+            if (f.content == kAbsent)
+                EXPECT_FALSE(exists) << f.name << " must not be written";
+            else if (!exists)
+                ADD_FAILURE() << f.name << " was not written";
+            else
+                EXPECT_EQ(read_file(path), f.content) << "file " << f.name;
+        }
+        remove_tree(dir);
+    }
+}

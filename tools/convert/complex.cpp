@@ -1,0 +1,33 @@
+#include <cstdio>
+
+#include "frame.h"
+#include "numio.h"
+
+int main(int argc, char **argv)
+{
+    Frame f;
+    frame_init(&f, "complex", 1, true);
+    frame_walk(&f, argc, argv);
+    TypedFile *in = f.input[0];
+    if (!in->fp)
+        fatal("ERROR complex: Can't open input file '%s'.", f.input_name[0]);
+    if (in->dtype != 'R')
+        fatal("ERROR complex: Input file is not Real.");
+    TypedFile *out = frame_open_output(&f, ".complex", 'C', in->rows, in->cols);
+
+    LineReader r;
+    reader_init(&r, in->fp, COUNT_DATA_LINES);
+    int index = 0;
+    double value = 0;
+    while (next_data_line(&r)) {
+        if (!scan_int(r.word, &index))
+            std::printf("ERROR complex: Reading index '%s' on line %d.\n", r.word, r.number);
+        // A matrix line carries its row and its column before the value.
+        if (in->cols > 1 && !scan_int(next_word(&r), &index))
+            std::printf("ERROR complex: Reading index '%s' on line %d.\n", r.word, r.number);
+        if (!scan_double(next_word(&r), &value))
+            std::printf("ERROR complex: Reading value '%s' on line %d.\n", r.word, r.number);
+        out_printf(out->fp, "%e\t0.0\n", value);
+    }
+    return frame_finish(&f, out);
+}

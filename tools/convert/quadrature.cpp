@@ -1,0 +1,29 @@
+#include <cstdio>
+
+#include "frame.h"
+#include "numio.h"
+
+int main(int argc, char **argv)
+{
+    Frame f;
+    frame_init(&f, "quadrature", 1, true);
+    frame_walk(&f, argc, argv);
+    TypedFile *in = f.input[0];
+    if (!in->fp)
+        fatal("ERROR quadrature: Can't open input file '%s'.", f.input_name[0]);
+    if (in->dtype != 'C')
+        fatal("ERROR quadrature: Input file is not Complex.");
+    TypedFile *out = frame_open_output(&f, ".dat", 'R', in->rows, in->cols);
+
+    LineReader r;
+    reader_init(&r, in->fp, COUNT_DATA_LINES);
+    double re = 0, im = 0;
+    while (next_data_line(&r)) {
+        if (!scan_double(r.word, &re))
+            std::printf("ERROR quadrature: Reading real '%s' on line %d.\n", r.word, r.number);
+        if (!scan_double(next_word(&r), &im))
+            std::printf("ERROR quadrature: Reading imaginary '%s' on line %d.\n", r.word, r.number);
+        write_real_entry(out, r.number - 1, im);
+    }
+    return frame_finish(&f, out);
+}
