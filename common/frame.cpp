@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,7 +121,7 @@ void frame_walk(Frame *f, int argc, char **argv)
     frame_require_inputs(f);
 }
 
-TypedFile *frame_open_output(Frame *f, const char *suffix, char dtype, int rows, int cols)
+void frame_output_name(Frame *f, const char *suffix)
 {
     if (!f->output_given) {
         NameResult r = frame_default_name(f, suffix);
@@ -131,11 +133,33 @@ TypedFile *frame_open_output(Frame *f, const char *suffix, char dtype, int rows,
     } else if (f->guard_after_walk && frame_is_input(f, f->output_name)) {
         frame_refuse(f, ARG_OUTPUT_IS_INPUT, f->output_name);
     }
+}
+
+TypedFile *frame_open_output(Frame *f, const char *suffix, char dtype, int rows, int cols)
+{
+    frame_output_name(f, suffix);
     std::printf("\t(Writing output to %s)\n", f->output_name);
     TypedFile *out = file_open_write(f->output_name, dtype, rows, cols);
     if (!out->fp)
         fatal("ERROR %s: Can't open output file '%s'.", f->tool, f->output_name);
     return out;
+}
+
+void frame_check_shape(const Frame *f, long long rows, long long cols)
+{
+    if (rows < 0 || cols < 0 || (rows > 0 && cols > INT_MAX / rows))
+        fatal("ERROR %s: Matrix dimensions %lld x %lld are out of range.", f->tool, rows, cols);
+}
+
+void *frame_alloc(const Frame *f, long long count, size_t size)
+{
+    // calloc(0) may give null; one spare entry keeps null meaning failure.
+    void *block = count >= 0 && static_cast<unsigned long long>(count) < SIZE_MAX / size
+                      ? std::calloc(static_cast<size_t>(count) + 1, size)
+                      : nullptr;
+    if (!block)
+        fatal("ERROR %s: No memory.", f->tool);
+    return block;
 }
 
 int frame_finish(const Frame *f, TypedFile *out)
@@ -195,4 +219,25 @@ const char *next_word(LineReader *r)
 {
     Next_Word(r->line, r->delims, r->word, kDataDelims);
     return r->word;
+}
+
+void read_entry(LineReader *r, const char *tool, char dtype, int index_words, int *index, double *re,
+                double *im)
+{
+    const char *word = r->word;
+    if (dtype == 'C') {
+        if (!scan_double(word, re))
+            std::printf("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
+        if (!scan_double(next_word(r), im))
+            std::printf("ERROR %s: Reading imaginary '%s' on line %d.\n", tool, r->word, r->number);
+        return;
+    }
+    for (int k = 1; k <= index_words; k++) {
+        int checked = 0;
+        if (!scan_int(word, k == 1 && index ? index : &checked))
+            std::printf("ERROR %s: Reading index %d '%s' on line %d.\n", tool, k, word, r->number);
+        word = next_word(r);
+    }
+    if (!scan_double(word, re))
+        std::printf("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
 }

@@ -71,9 +71,21 @@ void frame_walk(Frame *f, int argc, char **argv);
 // After the walk: refuses too few input names with the tool's missing text.
 void frame_require_inputs(const Frame *f);
 
-// Fixes the output name (default name from suffix, or the given one guarded late), guards it,
-// prints the progress line and creates the output with file_open_write. Exits on failure.
+// Fixes the output name: the default name from suffix when none was given (or the given one,
+// guarded late). Refuses a name that names an input or does not fit, and exits.
+void frame_output_name(Frame *f, const char *suffix);
+
+// frame_output_name, then prints the progress line and creates the output with file_open_write.
+// Exits on failure.
 TypedFile *frame_open_output(Frame *f, const char *suffix, char dtype, int rows, int cols);
+
+// Refuses a matrix shape that cannot be held: a negative dimension, or more entries than an int
+// counts ("ERROR <tool>: Matrix dimensions %d x %d are out of range." and exit 1).
+void frame_check_shape(const Frame *f, long long rows, long long cols);
+
+// A zeroed block of count entries of size bytes (entries no data line supplies stay 0).
+// Exits with "ERROR <tool>: No memory." when it cannot be had.
+void *frame_alloc(const Frame *f, long long count, size_t size);
 
 // Closes the inputs and the output (which may be null) and makes sure every byte reached its
 // file and standard output; a failed write exits 1 with an error line. Returns 0.
@@ -109,5 +121,13 @@ bool next_data_line(LineReader *r);
 
 // Splits the next word off the current line into r->word and returns it (empty at the end).
 const char *next_word(LineReader *r);
+
+// Reads one entry of the current data line of a matrix file. Real: `index_words` index words
+// (the first into *index when index is not null, the others only checked with "%d"), then the
+// value into *re. Complex: the real part into *re and the imaginary part into *im. A word that
+// does not convert prints "ERROR <tool>: Reading index 1|index 2|real|imaginary '%s' on line %d."
+// and leaves its variable as it was.
+void read_entry(LineReader *r, const char *tool, char dtype, int index_words, int *index, double *re,
+                double *im);
 
 #endif

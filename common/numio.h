@@ -14,6 +14,10 @@ int scan_int(const char *word, int *value);
 // hex floats). Returns 1 on success; on failure returns 0 and leaves *value as it was.
 int scan_double(const char *word, double *value);
 
+// Converts word exactly as sscanf(word, "%f", value) does, straight to single precision.
+// Returns 1 on success; on failure returns 0 and leaves *value as it was.
+int scan_float(const char *word, float *value);
+
 // Write the text printf gives for "%d", "%e", "%f" or "%g" at p (at least kNumTextSize bytes
 // free); return the end of the text. No terminator is written.
 char *put_d(char *p, int v);
