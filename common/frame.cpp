@@ -241,3 +241,32 @@ void read_entry(LineReader *r, const char *tool, char dtype, int index_words, in
     if (!scan_double(word, re))
         std::printf("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
 }
+
+static void report_word(const Frame *f, int input, const LineReader *r, const char *what)
+{
+    std::printf("ERROR %s: Reading %s '%s' on line %d of file '%s'.\n", f->tool, what, r->word, r->number,
+                f->input_name[input]);
+}
+
+bool read_double(const Frame *f, int input, const LineReader *r, const char *what, double *value)
+{
+    if (scan_double(r->word, value))
+        return true;
+    report_word(f, input, r, what);
+    return false;
+}
+
+bool read_int(const Frame *f, int input, const LineReader *r, const char *what, int *value)
+{
+    if (scan_int(r->word, value))
+        return true;
+    report_word(f, input, r, what);
+    return false;
+}
+
+void read_complex(const Frame *f, int input, LineReader *r, ComplexNum *part)
+{
+    read_double(f, input, r, "real", &part->re);
+    next_word(r);
+    read_double(f, input, r, "imaginary", &part->im);
+}

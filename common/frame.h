@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "complexnum.h"
 #include "datafile.h"
 
 // Every file name is held in a buffer of this size: at most 998 characters and a terminator.
@@ -129,5 +130,16 @@ const char *next_word(LineReader *r);
 // and leaves its variable as it was.
 void read_entry(LineReader *r, const char *tool, char dtype, int index_words, int *index, double *re,
                 double *im);
+
+// For tools that name the file in their reading messages: converts r->word with "%lf"
+// (read_int: "%d") into *value. On failure prints
+// "ERROR <tool>: Reading <what> '<word>' on line <number> of file '<name of input>'." and
+// leaves *value as it was. Returns whether the word converted.
+bool read_double(const Frame *f, int input, const LineReader *r, const char *what, double *value);
+bool read_int(const Frame *f, int input, const LineReader *r, const char *what, int *value);
+
+// Reads a complex entry in that form: r->word as the real part, the next word as the imaginary
+// part, into *part (a failed part keeps what *part held).
+void read_complex(const Frame *f, int input, LineReader *r, ComplexNum *part);
 
 #endif

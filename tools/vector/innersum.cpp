@@ -1,0 +1,86 @@
+#include <cmath>
+#include <cstdio>
+
+#include "complexnum.h"
+#include "frame.h"
+#include "numio.h"
+
+// hermsum is this file built with TALLY_HERMSUM=1: it conjugates the second operand.
+#ifndef TALLY_HERMSUM
+#define TALLY_HERMSUM 0
+#endif
+#if TALLY_HERMSUM
+static const char kTool[] = "hermsum";
+#else
+static const char kTool[] = "innersum";
+#endif
+
+// Reads one entry of input `input` from r. Only the first file's indices are checked; the second
+// file's are skipped unread.
+static void read_entry(const Frame *f, int input, LineReader *r, ComplexNum *part, ComplexNum *entry)
+{
+    if (f->input[input]->dtype == 'C') {
+        read_complex(f, input, r, part);
+        *entry = *part;
+        return;
+    }
+    int words = f->input[0]->cols > 0 ? 2 : 1;
+    for (int w = 0; w < words; w++) {
+        int index;
+        if (input == 0)
+            read_int(f, input, r, "index", &index);
+        next_word(r);
+    }
+    read_double(f, input, r, "value", &entry->re);
+}
+
+int main(int argc, char **argv)
+{
+    Frame f;
+    frame_init(&f, kTool, 2, false);
+    f.missing_text = "Missing input file on command line.";
+    frame_walk(&f, argc, argv);
+    TypedFile *a = f.input[0], *b = f.input[1];
+    if (!a->fp)
+        fatal("ERROR %s: Can't open first input file '%s'.", kTool, f.input_name[0]);
+    if (!b->fp)
+        fatal("ERROR %s: Can't open second input file '%s'.", kTool, f.input_name[1]);
+    if (a->dtype != b->dtype)
+        fatal("ERROR %s: Input files have mismatching types.", kTool);
+    if (a->rows != b->rows || a->cols != b->cols)
+        fatal("ERROR %s: Input files have mismatching dimensions.", kTool);
+
+    LineReader ra, rb;
+    reader_init(&ra, a->fp, COUNT_FILE_LINES);
+    reader_init(&rb, b->fp, COUNT_FILE_LINES);
+    // Complex parts of both files pass through one pair, so a failed part keeps the last one read.
+    ComplexNum part = {0, 0}, ea = {0, 0}, eb = {0, 0}, sum = {0, 0};
+    for (;;) {
+        bool more_a = next_data_line(&ra);
+        if (more_a)
+            read_entry(&f, 0, &ra, &part, &ea);
+        // The second file is read in every pass, also the one in which the first ended.
+        bool more_b = next_data_line(&rb);
+        if (more_b)
+            read_entry(&f, 1, &rb, &part, &eb);
+        if (!more_a || !more_b)
+            break;
+        if (a->dtype != 'C') {
+            sum.re = sum.re + ea.re * eb.re;
+        } else if (TALLY_HERMSUM) {
+            sum.re += ea.re * eb.re + ea.im * eb.im;
+            sum.im += ea.im * eb.re - ea.re * eb.im;
+        } else {
+            sum.re += ea.re * eb.re - ea.im * eb.im;
+            sum.im += ea.im * eb.re + ea.re * eb.im;
+        }
+    }
+
+    if (a->dtype == 'C')
+        out_printf(stdout, "\n Dot Product = (%e, %e)\n\n", sum.re, sum.im);
+    else if (std::fabs(sum.re) > 0.01 && sum.re < 100000.0)
+        out_printf(stdout, "\n Dot Product = %f\n\n", sum.re);
+    else
+        out_printf(stdout, "\n Dot Product = %e\n\n", sum.re);
+    return frame_finish(&f, nullptr);
+}

@@ -1,0 +1,68 @@
+#include <cstdio>
+
+#include "complexnum.h"
+#include "frame.h"
+#include "numio.h"
+
+// One entry of an input: its indices and value when real, its parts when complex.
+struct Entry {
+    int index[2];
+    double value;
+    ComplexNum z;
+};
+
+static void read_entry(const Frame *f, int input, LineReader *r, ComplexNum *part, Entry *e)
+{
+    const TypedFile *in = f->input[input];
+    if (in->dtype == 'C') {
+        read_complex(f, input, r, part);
+        e->z = *part;
+        return;
+    }
+    read_int(f, input, r, "index", &e->index[0]);
+    next_word(r);
+    if (in->cols > 1) {
+        read_int(f, input, r, "index", &e->index[1]);
+        next_word(r);
+    }
+    read_double(f, input, r, "value", &e->value);
+}
+
+int main(int argc, char **argv)
+{
+    Frame f;
+    frame_init(&f, "zipscale", 2, true);
+    f.missing_text = "Missing input file on command line.";
+    frame_walk(&f, argc, argv);
+    TypedFile *a = f.input[0], *b = f.input[1];
+    if (!a->fp)
+        fatal("ERROR zipscale: Can't open first input file '%s'.", f.input_name[0]);
+    if (!b->fp)
+        fatal("ERROR zipscale: Can't open second input file '%s'.", f.input_name[1]);
+    if (a->dtype != b->dtype)
+        fatal("ERROR zipscale: Input files have mismatching data-types.");
+    if (a->rows != b->rows || a->cols != b->cols)
+        fatal("ERROR zipscale: Input files have mismatching dimensions.");
+    TypedFile *out = frame_open_output(&f, ".new", a->dtype, a->rows, a->cols);
+
+    LineReader ra, rb;
+    reader_init(&ra, a->fp, COUNT_FILE_LINES);
+    reader_init(&rb, b->fp, COUNT_FILE_LINES);
+    // Complex parts of both inputs pass through one pair, so a failed part keeps the last one read.
+    ComplexNum part = {0, 0};
+    Entry ea = {}, eb = {};
+    while (next_data_line(&ra)) {
+        read_entry(&f, 0, &ra, &part, &ea);
+        if (!next_data_line(&rb))
+            fatal("ERROR zipscale: Premature end of file '%s'.", f.input_name[1]);
+        read_entry(&f, 1, &rb, &part, &eb);
+        if (a->dtype == 'C')
+            out_printf(out->fp, "%e\t%e\n", ea.z.re * eb.z.re - ea.z.im * eb.z.im,
+                       ea.z.im * eb.z.re + ea.z.re * eb.z.im);
+        else if (a->cols > 1)
+            out_printf(out->fp, "%d %d\t%e\n", ea.index[0], ea.index[1], ea.value * eb.value);
+        else
+            out_printf(out->fp, "%d\t%e\n", ea.index[0], ea.value * eb.value);
+    }
+    return frame_finish(&f, out);
+}
