@@ -25,8 +25,10 @@ TypedFile *new_record()
     return tf;
 }
 
+}  // namespace
+
 // A directory opens for reading on POSIX but yields no data; it is no data file.
-FILE *open_data(const char *path, const char *mode)
+FILE *plain_open(const char *path, const char *mode)
 {
     FILE *fp = std::fopen(path, mode);
     if (!fp)
@@ -39,6 +41,8 @@ FILE *open_data(const char *path, const char *mode)
     std::setvbuf(fp, nullptr, _IOFBF, kStreamBufferSize);
     return fp;
 }
+
+namespace {
 
 void trim_blanks_tabs(char *s)
 {
@@ -108,7 +112,7 @@ void xml_parse(FILE *fp, char *tag, char *contents, int tag_size, int contents_s
 TypedFile *file_open_read(const char *path)
 {
     TypedFile *tf = new_record();
-    tf->fp = open_data(path, "r");
+    tf->fp = plain_open(path, "r");
     tf->dtype = 'R';
     tf->rows = -1;
     tf->cols = 0;
@@ -123,7 +127,7 @@ TypedFile *file_open_read(const char *path)
         std::printf("\nWARNING: File Type Tag not found as first tag. Unknown file type '%s'.\n", path);
         std::printf("Guesing type is Real Vector.\n");
         std::fclose(tf->fp);
-        tf->fp = open_data(path, "r");
+        tf->fp = plain_open(path, "r");
         return tf;
     }
 
@@ -156,7 +160,7 @@ TypedFile *file_open_read(const char *path)
 TypedFile *file_open_write(const char *path, char dtype, int rows, int cols)
 {
     TypedFile *tf = new_record();
-    tf->fp = open_data(path, "w");
+    tf->fp = plain_open(path, "w");
     tf->dtype = dtype;
     tf->rows = rows;
     tf->cols = cols;

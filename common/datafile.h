@@ -29,6 +29,10 @@ TypedFile *file_open_read(const char *path);
 // Always returns a record; fp is null when the file cannot be created.
 TypedFile *file_open_write(const char *path, char dtype, int rows, int cols);
 
+// Opens path as a plain text stream, with no type header, for reading ("r") or writing ("w").
+// A directory does not open. Returns null when the open fails; prints nothing.
+FILE *plain_open(const char *path, const char *mode);
+
 // Reads the next logical line of fp into line (at most limit - 1 characters and a terminator),
 // skipping empty lines and '!' comment lines and removing block comments. Returns non-zero when
 // fp reached end of file during the call. A line reaching the limit prints the too-long error and

@@ -34,6 +34,18 @@ bool frame_is_input(const Frame *f, const char *name)
     return false;
 }
 
+static TypedFile *plain_record(const char *path)
+{
+    TypedFile *tf = static_cast<TypedFile *>(std::malloc(sizeof(TypedFile)));
+    if (!tf)
+        fatal("ERROR: No memory for a file record.");
+    tf->rows = -1;
+    tf->cols = 0;
+    tf->dtype = 'R';
+    tf->fp = plain_open(path, "r");
+    return tf;
+}
+
 ArgKind frame_next(Frame *f, const char *arg)
 {
     if (arg[0] == '-')
@@ -45,7 +57,7 @@ ArgKind frame_next(Frame *f, const char *arg)
         return ARG_TOO_LONG;
     if (f->names < f->inputs) {
         std::strcpy(f->input_name[f->names], arg);
-        f->input[f->names] = file_open_read(arg);
+        f->input[f->names] = f->plain_input ? plain_record(arg) : file_open_read(arg);
         f->names++;
         return ARG_INPUT;
     }
@@ -162,17 +174,25 @@ void *frame_alloc(const Frame *f, long long count, size_t size)
     return block;
 }
 
-int frame_finish(const Frame *f, TypedFile *out)
+void frame_close(const Frame *f, TypedFile *out)
 {
     for (int i = 0; i < f->inputs && i < f->names; i++)
-        if (f->input[i]->fp)
+        if (f->input[i]->fp) {
             std::fclose(f->input[i]->fp);
-    if (out) {
+            f->input[i]->fp = nullptr;
+        }
+    if (out && out->fp) {
         bool failed = std::ferror(out->fp) != 0;
         failed = std::fclose(out->fp) != 0 || failed;
+        out->fp = nullptr;
         if (failed)
             fatal("ERROR %s: Can't write output file '%s'.", f->tool, f->output_name);
     }
+}
+
+int frame_finish(const Frame *f, TypedFile *out)
+{
+    frame_close(f, out);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         std::exit(1);
     return 0;
@@ -269,4 +289,52 @@ void read_complex(const Frame *f, int input, LineReader *r, ComplexNum *part)
     read_double(f, input, r, "real", &part->re);
     next_word(r);
     read_double(f, input, r, "imaginary", &part->im);
+}
+
+void word_reader_init(WordReader *w, FILE *fp)
+{
+    w->fp = fp;
+    w->ended = false;
+    w->word[0] = '\0';
+}
+
+static bool is_space(int ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
+
+WordResult read_word(WordReader *w)
+{
+    w->word[0] = '\0';
+    if (w->ended)
+        return WORD_END;
+    int ch;
+    do
+        ch = getc(w->fp);
+    while (ch != EOF && is_space(ch));
+    int n = 0;
+    bool cut = false;
+    for (; ch != EOF && !is_space(ch); ch = getc(w->fp)) {
+        if (n < kLineSize - 1)
+            w->word[n++] = static_cast<char>(ch);
+        else
+            cut = true;
+    }
+    w->word[n] = '\0';
+    if (ch == EOF)
+        w->ended = true;
+    else
+        ungetc(ch, w->fp);
+    if (n == 0)
+        return WORD_END;
+    return cut ? WORD_TOO_LONG : WORD_OK;
+}
+
+void skip_line(WordReader *w)
+{
+    if (w->ended)
+        return;
+    int ch;
+    do
+        ch = getc(w->fp);
+    while (ch != EOF && ch != '\n');
+    if (ch == EOF)
+        w->ended = true;
 }

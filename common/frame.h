@@ -26,6 +26,7 @@ struct Frame {
     int inputs;                // input slots: 1 or 2
     bool has_output;           // an output slot follows the inputs
     bool guard_after_walk;     // an explicit output name is guarded after the walk, not at once
+    bool plain_input;          // inputs are plain streams (no type header), read as real vectors
     int names;                 // file names taken so far
     bool output_given;
     char input_name[2][kNameSize];
@@ -37,7 +38,7 @@ struct Frame {
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output);
 
 // Classifies one argument and fills the next slot with it. An input is opened with
-// file_open_read the moment its name is seen; an output name is guarded at once unless
+// file_open_read (with plain_open when f->plain_input) the moment its name is seen; an output name is guarded at once unless
 // f->guard_after_walk. Prints nothing (but the reader's own header messages).
 ArgKind frame_next(Frame *f, const char *arg);
 
@@ -89,7 +90,11 @@ void frame_check_shape(const Frame *f, long long rows, long long cols);
 void *frame_alloc(const Frame *f, long long count, size_t size);
 
 // Closes the inputs and the output (which may be null) and makes sure every byte reached its
-// file and standard output; a failed write exits 1 with an error line. Returns 0.
+// file; a failed write exits 1 with an error line. Streams it closed are set to null, so a
+// later frame_finish leaves them alone.
+void frame_close(const Frame *f, TypedFile *out);
+
+// frame_close, then makes sure standard output got every byte. Returns 0.
 int frame_finish(const Frame *f, TypedFile *out);
 
 // Writes entry k of a real output by its position: "%d\t%e\n" for a vector, "%d %d\t%e\n" with
@@ -141,5 +146,27 @@ bool read_int(const Frame *f, int input, const LineReader *r, const char *what, 
 // Reads a complex entry in that form: r->word as the real part, the next word as the imaginary
 // part, into *part (a failed part keeps what *part held).
 void read_complex(const Frame *f, int input, LineReader *r, ComplexNum *part);
+
+enum WordResult {
+    WORD_END,       // no word before the end of input
+    WORD_OK,
+    WORD_TOO_LONG,  // the word was read whole, but only its start fits `word`
+};
+
+// Reads white-space-separated words from a plain stream: a plain list, answers typed at a prompt.
+struct WordReader {
+    FILE *fp;
+    bool ended;  // the input ended: every later read finds no word
+    char word[kLineSize];
+};
+
+void word_reader_init(WordReader *w, FILE *fp);
+
+// Skips white space (line breaks included) and reads the next word into w->word. The character
+// after the word is left unread, so skip_line can still drop the rest of its line.
+WordResult read_word(WordReader *w);
+
+// Drops what is left of the current input line, its line break included.
+void skip_line(WordReader *w);
 
 #endif

@@ -1,0 +1,62 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame.h"
+#include "numio.h"
+
+// Reads the next number of the list into *value; false at the end of the list. A word that is
+// not wholly a number ends the run with an error line, keeping what was written.
+static bool next_number(WordReader *list, double *value, const Frame *f, TypedFile *out)
+{
+    WordResult got = read_word(list);
+    if (got == WORD_END)
+        return false;
+    char *end = list->word;
+    if (got == WORD_OK && scan_double(list->word, value))
+        std::strtod(list->word, &end);
+    if (*end != '\0' || end == list->word) {
+        frame_close(f, out);
+        fatal("ERROR packlist: Bad number '%s' in list.", list->word);
+    }
+    return true;
+}
+
+int main(int argc, char **argv)
+{
+    Frame f;
+    frame_init(&f, "packlist", 1, true);
+    f.plain_input = true;
+    bool complex_out = false, indexed = false;
+    if (argc < 2)
+        fatal("ERROR packlist: No input file on command line.");
+    for (int i = 1; i < argc; i++) {
+        ArgKind kind = frame_next(&f, argv[i]);
+        if (kind == ARG_OPTION && option_matches(argv[i], "-c"))
+            complex_out = true;
+        else if (kind == ARG_OPTION && option_matches(argv[i], "-i"))
+            indexed = true;
+        else if (kind == ARG_INPUT && !f.input[0]->fp)
+            fatal("ERROR packlist: Cannot open input file '%s'.", f.input_name[0]);
+        else
+            frame_refuse(&f, kind, argv[i]);
+    }
+    frame_require_inputs(&f);
+    TypedFile *out = frame_open_output(&f, ".vec", complex_out ? 'C' : 'R', 0, 0);
+
+    WordReader list;
+    word_reader_init(&list, f.input[0]->fp);
+    double value = 0;
+    int count = 0;
+    // With -i the first number of a pair is its index and is dropped; an index without a value
+    // writes nothing.
+    while (next_number(&list, &value, &f, out) && (!indexed || next_number(&list, &value, &f, out))) {
+        if (complex_out)
+            out_printf(out->fp, "%g\t0.0\n", value);
+        else
+            out_printf(out->fp, "%d \t%g\n", count, value);
+        count++;
+    }
+    frame_close(&f, out);
+    std::printf("Read %d points\n", count);
+    return frame_finish(&f, out);
+}

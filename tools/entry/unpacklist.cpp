@@ -1,0 +1,44 @@
+#include <cstdio>
+
+#include "frame.h"
+#include "numio.h"
+
+int main(int argc, char **argv)
+{
+    Frame f;
+    frame_init(&f, "unpacklist", 1, true);
+    if (argc < 2)
+        fatal("ERROR unpacklist: No input file on command line.");
+    for (int i = 1; i < argc; i++) {
+        ArgKind kind = frame_next(&f, argv[i]);
+        if (kind == ARG_INPUT && !f.input[0]->fp)
+            fatal("ERROR unpacklist: Cannot open input file '%s'.", f.input_name[0]);
+        frame_refuse(&f, kind, argv[i]);
+    }
+    frame_require_inputs(&f);
+    TypedFile *in = f.input[0];
+    frame_output_name(&f, ".nums");
+    std::printf("\t(Writing output to %s)\n", f.output_name);
+    TypedFile out = {0, 0, in->dtype, plain_open(f.output_name, "w")};
+    if (!out.fp)
+        fatal("ERROR unpacklist: Can't open output file '%s'.", f.output_name);
+
+    // Words are copied as they stand; nothing is converted or checked.
+    LineReader r;
+    reader_init(&r, in->fp, COUNT_DATA_LINES);
+    int count = 0;
+    while (next_data_line(&r)) {
+        if (in->dtype == 'C') {
+            out_printf(out.fp, "%s\t", r.word);
+            out_printf(out.fp, "%s\n", next_word(&r));
+        } else {
+            if (in->cols > 1)
+                next_word(&r);
+            out_printf(out.fp, "%s\n", next_word(&r));
+        }
+        count++;
+    }
+    frame_close(&f, &out);
+    std::printf("Read %d points\n", count);
+    return frame_finish(&f, &out);
+}

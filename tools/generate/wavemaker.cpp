@@ -1,0 +1,113 @@
+// Stands alone: it writes its own header form and links nothing of the suite.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kTypedNameSize = 8000;
+constexpr double kTwoPi = 6.283185308;
+
+// Prints one error line, flushes and ends the run with status 1.
+[[noreturn]] void fail(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+// Shows a prompt (no line end) before its answer is read.
+void ask(const char *prompt)
+{
+    std::fputs(prompt, stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int count = 0;
+    double freq = 0;
+    bool freq_given = false, real_out = false;
+    const char *name = nullptr;
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "-realvec") == 0) {
+            real_out = true;
+        } else if (std::strcmp(arg, "-n") == 0) {
+            if (++i == argc)
+                fail("ERROR wavemaker: Missing number after '-n '\n");
+            if (std::sscanf(argv[i], "%d", &count) != 1)
+                fail("ERROR wavemaker: Sample count '-n %s' not integer.\n", argv[i]);
+        } else if (arg[0] == '-' && arg[1] == 'f') {
+            if (++i == argc)
+                fail("ERROR wavemaker: Missing frequency after '-freq '\n");
+            if (std::sscanf(argv[i], "%lf", &freq) != 1)
+                fail("ERROR wavemaker: Frequency '-freq %s' not float.\n", argv[i]);
+            freq_given = true;
+        } else {
+            name = arg;
+        }
+    }
+
+    std::printf("\n----------------------------------------------------------\n");
+    std::printf("Wavemaker - This utility produces a sinusoidal vector file.\n");
+    std::printf("----------------------------------------------------------\n\n");
+
+    static char typed_name[kTypedNameSize];
+    if (!name) {
+        ask("What is the output file name ? ");
+        // The typed name is bounded by its buffer; the rest of a longer word is dropped.
+        if (std::scanf("%7999s", typed_name) != 1)
+            fail("ERROR wavemaker: No output file name.\n");
+        int ch;
+        while ((ch = std::getchar()) != EOF && !std::strchr(" \t\n\r\v\f", ch)) {
+        }
+        if (ch != EOF)
+            std::ungetc(ch, stdin);
+        name = typed_name;
+    }
+    if (count <= 0) {
+        ask("What is the number of samples to produce ? ");
+        if (std::scanf("%d", &count) != 1)
+            fail("ERROR wavemaker: Sample count not integer.\n");
+    }
+    if (!freq_given) {
+        ask("What is the frequency (number of cycles in vector) ? ");
+        if (std::scanf("%lf", &freq) != 1)
+            fail("ERROR wavemaker: Frequency not float.\n");
+    }
+
+    FILE *fp = std::fopen(name, "w");
+    if (!fp)
+        fail("ERROR wavemaker: Cannot open '%s' for writing.\n", name);
+    std::printf("Frequency   = %f\n", freq);
+    std::printf("Nsamples    = %d\n", count);
+    if (real_out) {
+        std::printf("Producing indexed real data. (Plot as 'viewplot %s')\n", name);
+        std::fputs("! <Type> Real Vector </Type>\n", fp);
+    } else {
+        std::printf("Producing complex data. (Plot as 'viewplot -a %s')\n", name);
+        std::fputs("! <Type> Complex Vector </Type>\n", fp);
+    }
+    std::printf("Output file = %s\n\n", name);
+
+    double w = (freq * kTwoPi) / count;
+    for (int i = 0; i < count; i++) {
+        double angle = static_cast<double>(i) * w;
+        if (real_out)
+            std::fprintf(fp, "%d\t%f\n", i, std::sin(angle));
+        else
+            std::fprintf(fp, "%f\t%f\n", std::cos(angle), std::sin(angle));
+    }
+    bool failed = std::ferror(fp) != 0;
+    if (std::fclose(fp) != 0 || failed)
+        fail("ERROR wavemaker: Can't write output file '%s'.\n", name);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
