@@ -61,6 +61,9 @@ TEST(Keyin, Dialogue)
         {"a long answer is held in its buffer, its rest dropped", {}, {},
          kRealVectorSetup + kV0 + "\t(Writing output to new.vec)\n", 0, {{"new.vec", kRealHeader + "0\t4\n"}},
          "v" + std::string(3000, 'x') + " 1 r 4\n"},
+        {"a number too long for its buffer does not read, for either part", {}, {},
+         kCpxVectorSetup + kV0 + kBadReal + kBadImag + kTryAgain + kV0 + "\t(Writing output to new.vec)\n", 0,
+         {{"new.vec", kCpxHeader + "2\t3\n"}}, "v 1 c\n1" + std::string(600, '0') + "\n2 3\n"},
 
         // A failed attempt drops the rest of its line and asks again; the count starts anew
         // for every entry, and the third failure writes the value last read.
