@@ -307,11 +307,11 @@ WordResult read_word(WordReader *w)
         return WORD_END;
     int ch;
     do
-        ch = getc(w->fp);
+        ch = getc_unlocked(w->fp);
     while (ch != EOF && is_space(ch));
     int n = 0;
     bool cut = false;
-    for (; ch != EOF && !is_space(ch); ch = getc(w->fp)) {
+    for (; ch != EOF && !is_space(ch); ch = getc_unlocked(w->fp)) {
         if (n < kLineSize - 1)
             w->word[n++] = static_cast<char>(ch);
         else
@@ -333,7 +333,7 @@ void skip_line(WordReader *w)
         return;
     int ch;
     do
-        ch = getc(w->fp);
+        ch = getc_unlocked(w->fp);
     while (ch != EOF && ch != '\n');
     if (ch == EOF)
         w->ended = true;

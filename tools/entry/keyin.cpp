@@ -9,17 +9,16 @@
 // of the same attempt fails on it too; a word too long for its buffer does not read.
 struct Answers {
     WordReader in;
+    WordResult got;  // how the current word was read
     bool pending;
 };
 
-static const char *next_answer(Answers *a, WordResult *result)
+static const char *next_answer(Answers *a)
 {
     std::fflush(stdout);
     if (!a->pending) {
-        *result = read_word(&a->in);
-        a->pending = *result != WORD_END;
-    } else {
-        *result = WORD_OK;
+        a->got = read_word(&a->in);
+        a->pending = a->got != WORD_END;
     }
     return a->in.word;
 }
@@ -27,9 +26,8 @@ static const char *next_answer(Answers *a, WordResult *result)
 // Reads the next answer as an integer into *i, or as a double into *d when i is null.
 static bool read_number(Answers *a, int *i, double *d)
 {
-    WordResult result;
-    const char *word = next_answer(a, &result);
-    if (result != WORD_OK)
+    const char *word = next_answer(a);
+    if (a->got != WORD_OK)
         return false;
     bool ok = i ? scan_int(word, i) : scan_double(word, d);
     if (ok)
@@ -47,11 +45,10 @@ int main(int argc, char **argv)
     Answers a;
     word_reader_init(&a.in, stdin);
     a.pending = false;
-    WordResult result;
 
     std::printf("\nKey-In:\n");
     std::printf("Create a Vector or Matrix ?  (answer: v or m) ? ");
-    int shape = std::tolower(static_cast<unsigned char>(*next_answer(&a, &result)));
+    int shape = std::tolower(static_cast<unsigned char>(*next_answer(&a)));
     a.pending = false;
     int rows = 0, cols = 0, per_row = 1;
     const char *noun;
@@ -73,7 +70,7 @@ int main(int argc, char **argv)
     }
 
     std::printf("Real or Complex ? (answer: r or c) ? ");
-    int kind = std::tolower(static_cast<unsigned char>(*next_answer(&a, &result)));
+    int kind = std::tolower(static_cast<unsigned char>(*next_answer(&a)));
     a.pending = false;
     if (kind != 'r' && kind != 'c')
         fatal("ERROR keyin: Bad answer to Real/Complex question.");

@@ -1,0 +1,62 @@
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "frame.h"
+
+namespace {
+
+FILE *stream_of(const std::string &text)
+{
+    FILE *fp = std::tmpfile();
+    std::fputs(text.c_str(), fp);
+    std::rewind(fp);
+    return fp;
+}
+
+TEST(WordReader, WordsAcrossLinesAndALastWordWithoutLineBreak)
+{
+    FILE *fp = stream_of(" 1.5\t2\n\n  3e2\r\n-4");
+    WordReader w;
+    word_reader_init(&w, fp);
+    for (const char *want : {"1.5", "2", "3e2", "-4"}) {
+        ASSERT_EQ(read_word(&w), WORD_OK);
+        EXPECT_STREQ(w.word, want);
+    }
+    EXPECT_EQ(read_word(&w), WORD_END);
+    EXPECT_STREQ(w.word, "");
+    EXPECT_EQ(read_word(&w), WORD_END) << "the end stays the end";
+    std::fclose(fp);
+}
+
+TEST(WordReader, SkipLineDropsTheRestOfTheWordsLine)
+{
+    FILE *fp = stream_of("a b c\nd\ne f\n");
+    WordReader w;
+    word_reader_init(&w, fp);
+    read_word(&w);
+    skip_line(&w);
+    ASSERT_EQ(read_word(&w), WORD_OK);
+    EXPECT_STREQ(w.word, "d") << "a word that ends its line leaves the line break to skip_line";
+    skip_line(&w);
+    ASSERT_EQ(read_word(&w), WORD_OK);
+    EXPECT_STREQ(w.word, "e");
+    skip_line(&w);
+    EXPECT_EQ(read_word(&w), WORD_END);
+    std::fclose(fp);
+}
+
+TEST(WordReader, ALongWordIsCutAndReadWhole)
+{
+    FILE *fp = stream_of(std::string(kLineSize + 10, '7') + " next");
+    WordReader w;
+    word_reader_init(&w, fp);
+    EXPECT_EQ(read_word(&w), WORD_TOO_LONG);
+    EXPECT_EQ(std::string(w.word), std::string(kLineSize - 1, '7'));
+    ASSERT_EQ(read_word(&w), WORD_OK);
+    EXPECT_STREQ(w.word, "next");
+    std::fclose(fp);
+}
+
+}  // namespace
