@@ -320,6 +320,11 @@ TEST(Gridpaint, Table)
         {"all equal is grey 0", {{"m.mat", "!<Type> Real, Matrix[1,3] </Type>\n0 0 2\n0 1 2\n0 2 2\n"}}, {"m.mat"},
          writes + "Max=2.000000, Min=2.000000\n", 0,
          {{"m.ppm", "P5\n# Creator: Tally-Works version 1.1\n3 1\n255\n" + bytes({0, 0, 0})}}},
+        // Single precision can move a stored entry well past the extremes (here to levels 765 and
+        // 828); such a level is held at 255 so that the image stays valid.
+        {"levels past full scale", {{"m.mat", "!<Type> Real, Matrix[1,2] </Type>\n0 0 1000000.03\n0 1 1000000.04\n"}},
+         {"m.mat", "-as"}, writes + "Max=1000000.040000, Min=1000000.030000\n", 0,
+         {{"m.ppm", "P2\n# Creator: Tally-Works version 1.1\n2 1\n255\n255 255 \n"}}},
         // Contrast and brightness move only the printed extremes, unless the contrast is negative.
         {"contrast 2", {{"m.mat", kM23}}, {"m.mat", "-contr", "2"}, writes + "Max=12.000000, Min=2.000000\n", 0,
          {{"m.ppm", p5 + ramp6}}},
