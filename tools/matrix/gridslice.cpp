@@ -49,7 +49,8 @@ int main(int argc, char **argv)
     // Entry (r, c) is element r * cols + c; a complex entry is its real then its imaginary part.
     int parts = in->dtype == 'C' ? 2 : 1;
     int entries = in->rows * in->cols;
-    double *m = static_cast<double *>(frame_alloc(&f, static_cast<long long>(entries) * parts, sizeof(double)));
+    double *m =
+        static_cast<double *>(frame_alloc(&f, static_cast<long long>(entries) * parts, sizeof(double)));
     LineReader r;
     reader_init(&r, in->fp, COUNT_DATA_LINES);
     double re = 0, im = 0;

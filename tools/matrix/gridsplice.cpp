@@ -46,7 +46,8 @@ int main(int argc, char **argv)
     if (b->cols >= 2)
         fatal("ERROR gridsplice: Input file 2 '%s' is not a vector.", f.input_name[1]);
     if (a->dtype != b->dtype)
-        fatal("ERROR gridsplice: Input file '%s' type differs from file '%s'.", f.input_name[0], f.input_name[1]);
+        fatal("ERROR gridsplice: Input file '%s' type differs from file '%s'.", f.input_name[0],
+              f.input_name[1]);
     frame_output_name(&f, ".mat");
 
     // A vector as first input is taken as one row, or as one column when a column is inserted,
@@ -74,7 +75,8 @@ int main(int argc, char **argv)
     if (row > rows + 1)
         fatal("ERROR gridsplice: Row (%d) too large for matrix dimension (%d)", row, static_cast<int>(rows));
     if (col > cols + 1)
-        fatal("ERROR gridsplice: Column (%d) too large for matrix dimension (%d)", col, static_cast<int>(cols));
+        fatal("ERROR gridsplice: Column (%d) too large for matrix dimension (%d)", col,
+              static_cast<int>(cols));
     if (row < 0 && col < 0)
         fatal("ERROR gridsplice: No valid row or column specified.");
     if (row > 0 && col > 0)
@@ -85,10 +87,12 @@ int main(int argc, char **argv)
 
     int parts = a->dtype == 'C' ? 2 : 1;
     double *first = static_cast<double *>(frame_alloc(&f, out_rows * out_cols * parts, sizeof(double)));
-    double *vec = static_cast<double *>(frame_alloc(&f, static_cast<long long>(length) * parts, sizeof(double)));
+    double *vec =
+        static_cast<double *>(frame_alloc(&f, static_cast<long long>(length) * parts, sizeof(double)));
     std::printf("\t(Writing output to '%s' (%d x %d).)\n", f.output_name, static_cast<int>(out_rows),
                 static_cast<int>(out_cols));
-    TypedFile *out = file_open_write(f.output_name, a->dtype, static_cast<int>(out_rows), static_cast<int>(out_cols));
+    TypedFile *out =
+        file_open_write(f.output_name, a->dtype, static_cast<int>(out_rows), static_cast<int>(out_cols));
     if (!out->fp)
         fatal("ERROR gridsplice: Can't open output file '%s'.", f.output_name);
 
@@ -113,8 +117,9 @@ int main(int argc, char **argv)
     while (p < length && next_data_line(&r)) {
         read_entry(&r, "gridsplice", b->dtype, 1, b->dtype == 'C' ? nullptr : &p, &re, &im);
         if (p < 0 || p >= length) {
-            std::printf("ERROR gridsplice: Index %d on line %d is outside the vector (0 to %d); line skipped.\n", p,
-                        r.number, length - 1);
+            std::printf(
+                "ERROR gridsplice: Index %d on line %d is outside the vector (0 to %d); line skipped.\n", p,
+                r.number, length - 1);
             if (p >= length)
                 break;
             p++;
