@@ -275,6 +275,8 @@ TEST(ReadLine, LogicalLines)
         {"499 characters fit", s499 + "\n", {{s499, 0}, {"", 1}}},
         {"500 characters are cut", s499 + "z\n", {{s499, 0}, {"z", 0}, {"", 1}}, too_long(s499)},
         {"a small limit", "abcdefgh\n", {{"abcd", 0}, {"efgh", 0}, {"", 1}}, too_long("abcd"), 5},
+        {"a one-byte buffer drops each character", "ab\n", {{"", 0}, {"", 0}, {"", 1}}, too_long("") + too_long(""),
+         1},
         {"a cut at the end of the file", "abcdef", {{"abcd", 0}, {"ef", 1}}, too_long("abcd"), 5},
         {"no carriage return is dropped at a cut", s498 + "\rc\n", {{s498 + "\r", 0}, {"c", 0}, {"", 1}},
          too_long(s498 + "\r")},
