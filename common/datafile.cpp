@@ -213,9 +213,11 @@ int Read_Line(FILE *fp, char *line, int limit)
             line[n++] = static_cast<char>(ch);
             p = ch;
             if (n >= limit) {
-                // The character at the limit starts the next logical line.
+                // The character at the limit starts the next logical line; a one-byte buffer
+                // holds none, so there it is dropped, or the reader would never move on.
                 n--;
-                ungetc(static_cast<unsigned char>(line[n]), fp);
+                if (n > 0)
+                    ungetc(static_cast<unsigned char>(line[n]), fp);
                 line[n] = '\0';
                 std::printf("ERROR: Line too long '%s'.%c\n", line, kBell);
                 too_long = true;

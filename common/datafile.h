@@ -36,7 +36,7 @@ FILE *plain_open(const char *path, const char *mode);
 // Reads the next logical line of fp into line (at most limit - 1 characters and a terminator),
 // skipping empty lines and '!' comment lines and removing block comments. Returns non-zero when
 // fp reached end of file during the call. A line reaching the limit prints the too-long error and
-// is cut; the character at the cut begins the next logical line.
+// is cut; the character at the cut begins the next logical line (with limit 1 it is dropped).
 int Read_Line(FILE *fp, char *line, int limit);
 
 // Moves the leading delimiters of line into delims and the word after them into word, leaving the

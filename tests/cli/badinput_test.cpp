@@ -1,0 +1,160 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "badinput.h"
+#include "cli.h"
+
+namespace {
+
+const std::string kCpxHeader = "!<Type> Complex Vector </Type>\n";
+const std::string kRealHeader = "!<Type> Real, Vector </Type>\n";
+// Every byte of a literal, NULs included.
+template <size_t N> std::string bytes(const char (&s)[N]) { return std::string(s, N - 1); }
+
+const std::string kJunk = bytes("\x7f"
+                                "ELF\x02\x01\x01\x00\xff\xfe\n\x01\x02 \x80\x81\n");
+// What the reader makes of kJunk: the NUL ends the first line's text.
+const std::string kJunkWord1 = "\x7f"
+                               "ELF\x02\x01\x01";
+const std::string kZero = "0.000000e+00";
+
+const std::vector<OneInputTool> kConverters = {
+    {"modulus", kCpxHeader + "3 4\n", ".mag", kRealHeader + "0\t5.000000e+00\n"},
+    {"inphase", kCpxHeader + "3 4\n", ".dat", kRealHeader + "0\t3.000000e+00\n"},
+    {"quadrature", kCpxHeader + "3 4\n", ".dat", kRealHeader + "0\t4.000000e+00\n"},
+    {"complex", kRealHeader + "0 1.5\n", ".complex", kCpxHeader + "1.500000e+00\t0.0\n"},
+};
+
+std::string type_warning(const std::string &path)
+{
+    return "\nWARNING: File Type Tag not found as first tag. Unknown file type '" + path +
+           "'.\nGuesing type is Real Vector.\n";
+}
+
+TEST(BadInput, NamesHeadersAndOutputs)
+{
+    for (const OneInputTool &t : kConverters)
+        run_table(t.name, bad_input_rows(t));
+}
+
+TEST(BadInput, UnreadableInput)
+{
+    for (const OneInputTool &t : kConverters)
+        check_unreadable_input(t);
+}
+
+// Hostile data for the tools that read complex entries and write one real value each. Every value
+// below fails or is zero, so the three tools write the same bytes.
+std::vector<CliCase> complex_to_real_rows(const std::string &tool, const std::string &suffix)
+{
+    const std::string error = "ERROR " + tool + ": ";
+    auto reading = [&](const std::string &re, const std::string &im, int line) {
+        return error + "Reading real '" + re + "' on line " + std::to_string(line) + ".\n" + error +
+               "Reading imaginary '" + im + "' on line " + std::to_string(line) + ".\n";
+    };
+    auto zeros = [&](int n) {
+        std::string s;
+        for (int k = 0; k < n; k++)
+            s += std::to_string(k) + "\t" + kZero + "\n";
+        return s;
+    };
+    const std::string x499(499, 'x');
+    std::string cut_out = "\t(Writing output to s" + suffix + ")\n";
+    for (int line = 1; line <= 20; line++)
+        cut_out += too_long(x499) + reading(x499, "", line);
+    cut_out += reading(std::string(20, 'x'), "", 21);
+    std::string blank_out = "\t(Writing output to s" + suffix + ")\n";
+    for (int line = 1; line <= 20; line++)
+        blank_out += too_long(std::string(499, ' '));
+    const std::string progress = "\t(Writing output to s" + suffix + ")\n";
+
+    return {
+        {"binary junk without a header", {{"junk", kJunk}}, {"junk"},
+         type_warning("junk") + error + "Input file is not Complex.\n", 1, {{"junk" + suffix, kAbsent}}},
+        {"binary junk as data", {{"s", kCpxHeader + kJunk}}, {"s"},
+         progress + reading(kJunkWord1, "", 1) + reading("\x01\x02", "\x80\x81", 2), 0,
+         {{"s" + suffix, kRealHeader + zeros(2)}}},
+        // A NUL byte ends the text of its line; a line that starts with one holds no word.
+        {"NUL bytes", {{"s", kCpxHeader + bytes("0 0\0 9 9\n\0 1 1\n0\0 5\n")}}, {"s"},
+         progress + error + "Reading imaginary '' on line 2.\n", 0, {{"s" + suffix, kRealHeader + zeros(2)}}},
+        {"a line of 10,000 characters", {{"s", kCpxHeader + long_line(10000, 'x')}}, {"s"}, cut_out, 0,
+         {{"s" + suffix, kRealHeader + zeros(21)}}},
+        {"a line of 10,000 blanks", {{"s", kCpxHeader + long_line(10000, ' ') + "0 0\n"}}, {"s"}, blank_out, 0,
+         {{"s" + suffix, kRealHeader + zeros(1)}}},
+        {"words that are not numbers", {{"s", kCpxHeader + "abc def\n- +\n--5 .\n"}}, {"s"},
+         progress + reading("abc", "def", 1) + reading("-", "+", 2) + reading("--5", ".", 3), 0,
+         {{"s" + suffix, kRealHeader + zeros(3)}}},
+        // Headers that are missing or broken.
+        {"no header", {{"plain", "3 4\n"}}, {"plain"}, type_warning("plain") + error + "Input file is not Complex.\n",
+         1},
+        {"a tag that is never closed", {{"s", "<Type Complex Vector\n3 4\n"}}, {"s"},
+         type_warning("s") + error + "Input file is not Complex.\n", 1},
+        {"contents that are never closed take the whole file", {{"s", "<Type> Complex Vector\n3 4\n"}}, {"s"},
+         progress, 0, {{"s" + suffix, kRealHeader}}},
+        // Dimensions stand as read; the entries are numbered by their position.
+        {"a negative first dimension", {{"s", "<Type> Complex Matrix[-2,3] </Type>\n0 0\n0 0\n0 0\n0 0\n"}}, {"s"},
+         progress, 0,
+         {{"s" + suffix, "!<Type> Real, Matrix[-2,3] </Type>\n0 0\t" + kZero + "\n0 1\t" + kZero + "\n0 2\t" + kZero +
+                             "\n1 0\t" + kZero + "\n"}}},
+        {"a negative second dimension is a vector", {{"s", "<Type> Complex Matrix[2,-3] </Type>\n0 0\n"}}, {"s"},
+         progress, 0, {{"s" + suffix, kRealHeader + zeros(1)}}},
+        {"the largest dimensions", {{"s", "<Type> Complex Matrix[2147483647,2147483647] </Type>\n0 0\n0 0\n"}}, {"s"},
+         progress, 0,
+         {{"s" + suffix, "!<Type> Real, Matrix[2147483647,2147483647] </Type>\n0 0\t" + kZero + "\n0 1\t" + kZero +
+                             "\n"}}},
+        {"a dimension beyond int", {{"s", "<Type> Complex Matrix[99999999999,2] </Type>\n0 0\n"}}, {"s"}, progress, 0},
+    };
+}
+
+TEST(BadInput, ComplexToRealData)
+{
+    for (const OneInputTool &t : kConverters)
+        if (t.name != "complex")
+            run_table(t.name, complex_to_real_rows(t.name, t.suffix));
+}
+
+TEST(BadInput, ComplexData)
+{
+    const std::string error = "ERROR complex: ";
+    auto reading = [&](const std::string &index, const std::string &value, int line) {
+        return error + "Reading index '" + index + "' on line " + std::to_string(line) + ".\n" + error +
+               "Reading value '" + value + "' on line " + std::to_string(line) + ".\n";
+    };
+    auto entries = [](int n, const std::string &value) {
+        std::string s;
+        for (int k = 0; k < n; k++)
+            s += value + "\t0.0\n";
+        return s;
+    };
+    const std::string x499(499, 'x');
+    std::string cut_out = "\t(Writing output to s.complex)\n";
+    for (int line = 1; line <= 20; line++)
+        cut_out += too_long(x499) + reading(x499, "", line);
+    cut_out += reading(std::string(20, 'x'), "", 21);
+    const std::string progress = "\t(Writing output to s.complex)\n";
+
+    run_table("complex", {
+        {"binary junk without a header is a real vector", {{"junk", kJunk}}, {"junk"},
+         type_warning("junk") + "\t(Writing output to junk.complex)\n" + reading(kJunkWord1, "", 1) +
+             reading("\x01\x02", "\x80\x81", 2), 0, {{"junk.complex", kCpxHeader + entries(2, kZero)}}},
+        {"NUL bytes", {{"s", kRealHeader + bytes("0 5\0 9\n\0 1 1\n1\0 7\n")}}, {"s"},
+         progress + error + "Reading value '' on line 2.\n", 0, {{"s.complex", kCpxHeader + entries(2, "5.000000e+00")}}},
+        {"a line of 10,000 characters", {{"s", kRealHeader + long_line(10000, 'x')}}, {"s"}, cut_out, 0,
+         {{"s.complex", kCpxHeader + entries(21, kZero)}}},
+        {"words that are not numbers", {{"s", kRealHeader + "abc def\n- +\n"}}, {"s"},
+         progress + reading("abc", "def", 1) + reading("-", "+", 2), 0,
+         {{"s.complex", kCpxHeader + entries(2, kZero)}}},
+        {"contents that are never closed take the whole file", {{"s", "<Type> Real, Vector\n0 1\n"}}, {"s"},
+         progress, 0, {{"s.complex", kCpxHeader}}},
+        {"a negative first dimension", {{"s", "<Type> Real, Matrix[-2,3] </Type>\n0 0 1\n0 1 2\n"}}, {"s"}, progress,
+         0, {{"s.complex", "!<Type> Complex Matrix[-2,3] </Type>\n" + entries(1, "1.000000e+00") +
+                               entries(1, "2.000000e+00")}}},
+        {"the largest dimensions", {{"s", "<Type> Real, Matrix[2147483647,2147483647] </Type>\n0 0 1\n"}}, {"s"},
+         progress, 0,
+         {{"s.complex", "!<Type> Complex Matrix[2147483647,2147483647] </Type>\n" + entries(1, "1.000000e+00")}}},
+    });
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// A fresh folder for the files of one test, removed with all it holds when the test ends.
+#ifndef TALLY_TEMPDIR_H
+#define TALLY_TEMPDIR_H
+
+#include <ftw.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+
+struct TempDir {
+    std::string path;
+
+    TempDir()
+    {
+        char templ[] = "/tmp/tally-unit-XXXXXX";
+        if (mkdtemp(templ))
+            path = templ;
+    }
+    ~TempDir()
+    {
+        nftw(
+            path.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    // Writes content (any bytes) to name inside the folder and returns its path.
+    std::string file(const std::string &name, const std::string &content) const
+    {
+        std::string p = path + "/" + name;
+        FILE *fp = std::fopen(p.c_str(), "wb");
+        if (fp) {
+            std::fwrite(content.data(), 1, content.size(), fp);
+            std::fclose(fp);
+        }
+        return p;
+    }
+};
+
+#endif
