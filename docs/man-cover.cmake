@@ -1,0 +1,11 @@
+# Fails when a tool in TOOLS (comma-separated) has no page <tool>.1 in PAGES.
+string(REPLACE "," ";" tools "${TOOLS}")
+set(missing "")
+foreach(tool ${tools})
+  if(NOT EXISTS ${PAGES}/${tool}.1)
+    list(APPEND missing ${tool})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "tools without a manual page: ${missing}")
+endif()

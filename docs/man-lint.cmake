@@ -1,0 +1,17 @@
+# Runs mandoc -Tlint -Wwarning over every page in PAGES; any message fails the test.
+find_program(MANDOC mandoc)
+if(NOT MANDOC)
+  message("SKIP: mandoc not found (Debian package mandoc)")
+  return()
+endif()
+file(GLOB pages ${PAGES}/*.[1-9])
+if(NOT pages)
+  message(FATAL_ERROR "no manual pages in ${PAGES}")
+endif()
+execute_process(COMMAND ${MANDOC} -Tlint -Wwarning ${pages}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
+  message(FATAL_ERROR "mandoc -Tlint -Wwarning (status ${rc}):\n${out}${err}")
+endif()
+list(LENGTH pages n)
+message("${n} pages lint clean")
