@@ -17,14 +17,14 @@ install(FILES ${man_dir}/tally-data.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES ${man_dir}/tally-works.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tally-works)
 
-# Inside the tree the headers are found in common/; installed, they live in include/tally/ and
-# are reached as <tally/datafile.h> or, as the tools write it, "datafile.h".
+# Inside the tree the headers are found in common/; installed, they live in include/tallyworks/ and
+# are reached as <tallyworks/datafile.h> or, as the tools write it, "datafile.h".
 set_property(TARGET tally PROPERTY INTERFACE_INCLUDE_DIRECTORIES
              "$<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/common>"
              "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>"
-             "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tally>")
+             "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tallyworks>")
 install(TARGETS tally EXPORT TallyWorksTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/common/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tally
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/common/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tallyworks
         FILES_MATCHING PATTERN "*.h")
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/TallyWorks)
@@ -37,6 +37,12 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/TallyWorksConfigVersion.cma
 install(FILES ${CMAKE_BINARY_DIR}/TallyWorksConfig.cmake
               ${CMAKE_BINARY_DIR}/TallyWorksConfigVersion.cmake
         DESTINATION ${package_dir})
+
+# pkg-config file, relative to where it lands so that --prefix and DESTDIR installs both work.
+file(RELATIVE_PATH pc_up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" pc_up "${pc_up}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/tallyworks.pc.in ${CMAKE_BINARY_DIR}/tallyworks.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/tallyworks.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 if(TALLY_TESTS)
   # Installs the build into a scratch prefix and a DESTDIR and builds a program against it.

@@ -1,7 +1,7 @@
 // Prints the type of a data file and the number of its data lines.
 #include <cstdio>
 
-#include <tally/datafile.h>
+#include <tallyworks/datafile.h>
 
 int main(int argc, char **argv)
 {
