@@ -37,6 +37,24 @@ std::string too_long_pieces()
     return s;
 }
 
+// The two inputs, then the output name "out".
+std::vector<std::string> with(const std::string &a, const std::string &b) { return {a, b, "out"}; }
+
+// Adds the rows every two-file tool answers alike: a missing file and a directory, in either position.
+std::vector<CliCase> and_open_failures(const std::string &tool, bool output, std::vector<CliCase> rows)
+{
+    for (std::string bad : {"nope", "."}) {
+        auto args = [&](const std::string &a, const std::string &b) {
+            return output ? with(a, b) : std::vector<std::string>{a, b};
+        };
+        rows.push_back({"first is " + bad, kBad, args(bad, "G"),
+                        "ERROR " + tool + ": Can't open first input file '" + bad + "'.\n", 1});
+        rows.push_back({"second is " + bad, kBad, args("G", bad),
+                        "ERROR " + tool + ": Can't open second input file '" + bad + "'.\n", 1});
+    }
+    return rows;
+}
+
 TEST(Zipscale, Table)
 {
     const std::string m23 = "!<Type> Real, Matrix[2,3] </Type>\n";
@@ -107,12 +125,7 @@ TEST(Zipscale, Table)
 
 TEST(Zipscale, BadInput)
 {
-    auto with = [](const std::string &a, const std::string &b) { return std::vector<std::string>{a, b, "out"}; };
-    run_table("zipscale", {
-        {"missing first", kBad, with("nope", "G"), "ERROR zipscale: Can't open first input file 'nope'.\n", 1},
-        {"missing second", kBad, with("G", "nope"), "ERROR zipscale: Can't open second input file 'nope'.\n", 1},
-        {"directory first", kBad, with(".", "G"), "ERROR zipscale: Can't open first input file '.'.\n", 1},
-        {"directory second", kBad, with("G", "."), "ERROR zipscale: Can't open second input file '.'.\n", 1},
+    run_table("zipscale", and_open_failures("zipscale", true, {
         {"no header first", kBad, with("plain", "G"), no_type_tag("plain") + kProgress, 0,
          {{"out", kReal + "0\t3.000000e+00\n1\t8.000000e+00\n"}}},
         {"no header second", kBad, with("G", "plain"), no_type_tag("plain") + kProgress, 0,
@@ -143,7 +156,7 @@ TEST(Zipscale, BadInput)
                      "ERROR zipscale: Reading index 'c' on line 4 of file 'words'.\n"
                      "ERROR zipscale: Reading value 'd' on line 4 of file 'words'.\n",
          0, {{"out", kReal + "0\t0.000000e+00\n1\t0.000000e+00\n"}}},
-    });
+    }));
 }
 
 TEST(Innersum, Table)
@@ -209,11 +222,7 @@ TEST(Innersum, BadInput)
                                    "ERROR innersum: Reading value 'b' on line 3 of file 'words'.\n"
                                    "ERROR innersum: Reading index 'c' on line 4 of file 'words'.\n"
                                    "ERROR innersum: Reading value 'd' on line 4 of file 'words'.\n";
-    run_table("innersum", {
-        {"missing first", kBad, {"nope", "G"}, "ERROR innersum: Can't open first input file 'nope'.\n", 1},
-        {"missing second", kBad, {"G", "nope"}, "ERROR innersum: Can't open second input file 'nope'.\n", 1},
-        {"directory first", kBad, {".", "G"}, "ERROR innersum: Can't open first input file '.'.\n", 1},
-        {"directory second", kBad, {"G", "."}, "ERROR innersum: Can't open second input file '.'.\n", 1},
+    run_table("innersum", and_open_failures("innersum", false, {
         {"no header first", kBad, {"plain", "G"}, no_type_tag("plain") + dot("11.000000"), 0},
         {"no header second", kBad, {"G", "plain"}, no_type_tag("plain") + dot("11.000000"), 0},
         {"junk first", kBad, {"junk", "G"},
@@ -228,7 +237,7 @@ TEST(Innersum, BadInput)
         {"words second", kBad, {"G", "words"},
          "ERROR innersum: Reading value 'b' on line 3 of file 'words'.\n"
          "ERROR innersum: Reading value 'd' on line 4 of file 'words'.\n" + dot("0.000000e+00"), 0},
-    });
+    }));
 }
 
 TEST(Hermsum, Table)
@@ -317,13 +326,8 @@ TEST(Tensorize, Table)
 
 TEST(Tensorize, BadInput)
 {
-    auto with = [](const std::string &a, const std::string &b) { return std::vector<std::string>{a, b, "out"}; };
     const std::string m22 = "!<Type> Real, Matrix[2,2] </Type>\n";
-    run_table("tensorize", {
-        {"missing first", kBad, with("nope", "G"), "ERROR tensorize: Can't open first input file 'nope'.\n", 1},
-        {"missing second", kBad, with("G", "nope"), "ERROR tensorize: Can't open second input file 'nope'.\n", 1},
-        {"directory first", kBad, with(".", "G"), "ERROR tensorize: Can't open first input file '.'.\n", 1},
-        {"directory second", kBad, with("G", "."), "ERROR tensorize: Can't open second input file '.'.\n", 1},
+    run_table("tensorize", and_open_failures("tensorize", true, {
         {"no header first", kBad, with("plain", "G"), no_type_tag("plain") + no_type_tag("plain") + kProgress, 0,
          {{"out", m22 + "0 0\t3.000000e+00\n0 1\t6.000000e+00\n1 0\t4.000000e+00\n1 1\t8.000000e+00\n"}}},
         {"no header second", kBad, with("G", "plain"), no_type_tag("plain") + no_type_tag("plain") + kProgress, 0,
@@ -355,7 +359,7 @@ TEST(Tensorize, BadInput)
          "ERROR tensorize: Reading value 'b' on line 3 of file 'words'.\n"
          "ERROR tensorize: Reading value 'd' on line 4 of file 'words'.\n" + kProgress,
          0, {{"out", m22 + "0 0\t0.000000e+00\n0 1\t0.000000e+00\n1 0\t0.000000e+00\n1 1\t0.000000e+00\n"}}},
-    });
+    }));
 }
 
 TEST(Pairup, Table)
@@ -403,12 +407,7 @@ TEST(Pairup, Table)
 
 TEST(Pairup, BadInput)
 {
-    auto with = [](const std::string &a, const std::string &b) { return std::vector<std::string>{a, b, "out"}; };
-    run_table("pairup", {
-        {"missing first", kBad, with("nope", "G"), "ERROR pairup: Can't open first input file 'nope'.\n", 1},
-        {"missing second", kBad, with("G", "nope"), "ERROR pairup: Can't open second input file 'nope'.\n", 1},
-        {"directory first", kBad, with(".", "G"), "ERROR pairup: Can't open first input file '.'.\n", 1},
-        {"directory second", kBad, with("G", "."), "ERROR pairup: Can't open second input file '.'.\n", 1},
+    run_table("pairup", and_open_failures("pairup", true, {
         {"no header first", kBad, with("plain", "G"), no_type_tag("plain") + kProgress, 0,
          {{"out", kReal + "3.000000e+00 1.000000e+00\n4.000000e+00 2.000000e+00\n"}}},
         {"no header second", kBad, with("G", "plain"), no_type_tag("plain") + kProgress, 0,
@@ -435,7 +434,7 @@ TEST(Pairup, BadInput)
          kProgress + "ERROR pairup: Reading value 'b' on line 3 of file 'words'.\n"
                      "ERROR pairup: Reading value 'd' on line 4 of file 'words'.\n",
          0, {{"out", kReal + "1.000000e+00 0.000000e+00\n2.000000e+00 0.000000e+00\n"}}},
-    });
+    }));
 }
 
 }  // namespace
