@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "badinput.h"
 #include "cli.h"
 
 namespace {
@@ -24,7 +25,7 @@ const std::string kPlain = "0 3\n1 4\n";
 // No '<', NUL bytes: the first two lines end at their NUL (empty words); the third reads as "7".
 const std::string kJunk = std::string("\x00\x01\x02\xff\n\x00\x00\n7\x00 9\n", 13);
 // 10,000 blanks: 20 cut pieces of 499 blanks and a rest, 21 lines that hold no word.
-const std::string kLong = kReal + "0 1\n" + std::string(10000, ' ') + "\n1 x\n";
+const std::string kLong = kReal + "0 1\n" + long_line(10000, ' ') + "1 x\n";
 const std::string kWords = kReal + "a b\nc d\n";
 const std::vector<FileSpec> kBad = {
     {"G", kGood}, {"plain", kPlain}, {"junk", kJunk}, {"long", kLong}, {"words", kWords}};
@@ -33,7 +34,7 @@ std::string too_long_pieces()
 {
     std::string s;
     for (int i = 0; i < 20; i++)
-        s += "ERROR: Line too long '" + std::string(499, ' ') + "'.\a\n";
+        s += too_long(std::string(499, ' '));
     return s;
 }
 
@@ -52,6 +53,9 @@ std::vector<CliCase> and_open_failures(const std::string &tool, bool output, std
         rows.push_back({"second is " + bad, kBad, args("G", bad),
                         "ERROR " + tool + ": Can't open second input file '" + bad + "'.\n", 1});
     }
+    const std::string name_too_long = "ERROR " + tool + ": File name too long (the limit is 998 characters).\n";
+    rows.push_back({"first name of 2,000 characters", kBad, {std::string(2000, 'n'), "G"}, name_too_long, 1});
+    rows.push_back({"second name of 2,000 characters", kBad, {"G", std::string(2000, 'n')}, name_too_long, 1});
     return rows;
 }
 
