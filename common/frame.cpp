@@ -212,21 +212,45 @@ void reader_init(LineReader *r, FILE *fp, LineCount counting)
     r->counting = counting;
     r->number = counting == COUNT_FILE_LINES ? 2 : 0;
     r->ended = false;
-    r->line[0] = r->delims[0] = r->word[0] = '\0';
+    r->rest = 0;
+    r->line[0] = '\0';
+    r->word = r->line;
 }
+
+namespace {
+
+struct DelimTable {
+    bool is[256];
+};
+
+constexpr DelimTable data_delims()
+{
+    DelimTable t{};
+    for (const char *d = kDataDelims; *d; d++)
+        t.is[static_cast<unsigned char>(*d)] = true;
+    return t;
+}
+
+constexpr DelimTable kIsDataDelim = data_delims();
+
+}  // namespace
 
 bool next_data_line(LineReader *r)
 {
     while (!r->ended) {
         r->ended = Read_Line(r->fp, r->line, kLineSize) != 0;
-        const char *first = r->line + std::strspn(r->line, " \t");
         // At the end, Read_Line hands back what it read even when it is a comment line.
-        if (r->ended && (*first == '\0' || *first == '!'))
-            return false;
+        if (r->ended) {
+            const char *first = r->line;
+            while (*first == ' ' || *first == '\t')
+                first++;
+            if (*first == '\0' || *first == '!')
+                return false;
+        }
         if (r->counting == COUNT_FILE_LINES)
             r->number++;
-        Next_Word(r->line, r->delims, r->word, kDataDelims);
-        if (r->word[0] == '\0')
+        r->rest = 0;
+        if (next_word(r)[0] == '\0')
             continue;
         if (r->counting == COUNT_DATA_LINES)
             r->number++;
@@ -235,9 +259,20 @@ bool next_data_line(LineReader *r)
     return false;
 }
 
+// Next_Word's split with the data delimiters, but walking the line instead of moving its rest to
+// the front: this runs for every word of every data line. The delimiter that ends the word
+// becomes its terminator; the next word starts after it.
 const char *next_word(LineReader *r)
 {
-    Next_Word(r->line, r->delims, r->word, kDataDelims);
+    char *p = r->line + r->rest;
+    while (kIsDataDelim.is[static_cast<unsigned char>(*p)])
+        p++;
+    r->word = p;
+    while (*p != '\0' && !kIsDataDelim.is[static_cast<unsigned char>(*p)])
+        p++;
+    if (*p != '\0')
+        *p++ = '\0';
+    r->rest = static_cast<int>(p - r->line);
     return r->word;
 }
 

@@ -107,15 +107,16 @@ enum LineCount {
     COUNT_FILE_LINES,  // every delivered line, the first after the header is 3
 };
 
-// Reads data lines of one input: one logical line in `line`, its current word in `word`.
+// Reads data lines of one input: one logical line in `line`, its current word in `word`, which
+// points into `line` (the word is cut off there in place, never copied).
 struct LineReader {
     FILE *fp;
     LineCount counting;
     int number;  // the current line's number in messages
     bool ended;
+    int rest;    // where the words not yet taken begin in `line`
     char line[kLineSize];
-    char delims[kLineSize];
-    char word[kLineSize];
+    char *word;
 };
 
 void reader_init(LineReader *r, FILE *fp, LineCount counting);

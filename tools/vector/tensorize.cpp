@@ -52,7 +52,8 @@ int main(int argc, char **argv)
     int nb = count_entries(&f, 1);
     bool complex = f.input[1]->dtype == 'C';
     // Zeroed, so an entry that no data line supplies is 0; one word more keeps an empty vector valid.
-    double *b = static_cast<double *>(std::calloc(static_cast<size_t>(nb) * (complex ? 2 : 1) + 1, sizeof(double)));
+    double *b =
+        static_cast<double *>(std::calloc(static_cast<size_t>(nb) * (complex ? 2 : 1) + 1, sizeof(double)));
     if (!b)
         fatal(complex ? "ERROR tensorize: No memory. (C)" : "ERROR tensorize: No memory. (R)");
 
