@@ -140,7 +140,8 @@ TEST(BadInput, ComplexData)
          type_warning("junk") + "\t(Writing output to junk.complex)\n" + reading(kJunkWord1, "", 1) +
              reading("\x01\x02", "\x80\x81", 2), 0, {{"junk.complex", kCpxHeader + entries(2, kZero)}}},
         {"NUL bytes", {{"s", kRealHeader + bytes("0 5\0 9\n\0 1 1\n1\0 7\n")}}, {"s"},
-         progress + error + "Reading value '' on line 2.\n", 0, {{"s.complex", kCpxHeader + entries(2, "5.000000e+00")}}},
+         progress + error + "Reading value '' on line 2.\n", 0,
+         {{"s.complex", kCpxHeader + entries(2, "5.000000e+00")}}},
         {"a line of 10,000 characters", {{"s", kRealHeader + long_line(10000, 'x')}}, {"s"}, cut_out, 0,
          {{"s.complex", kCpxHeader + entries(21, kZero)}}},
         {"words that are not numbers", {{"s", kRealHeader + "abc def\n- +\n"}}, {"s"},
