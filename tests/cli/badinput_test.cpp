@@ -33,16 +33,22 @@ std::string type_warning(const std::string &path)
            "'.\nGuesing type is Real Vector.\n";
 }
 
+// Another reader of one data file, with its own words for an input that does not open.
+const OneInputTool kUnpacklist = {"unpacklist", kRealHeader + "0 1.5\n", ".nums", "1.5\n", "Read 1 points\n",
+                                  "Cannot open input file"};
+
 TEST(BadInput, NamesHeadersAndOutputs)
 {
     for (const OneInputTool &t : kConverters)
         run_table(t.name, bad_input_rows(t));
+    run_table(kUnpacklist.name, bad_input_rows(kUnpacklist));
 }
 
 TEST(BadInput, UnreadableInput)
 {
     for (const OneInputTool &t : kConverters)
         check_unreadable_input(t);
+    check_unreadable_input(kUnpacklist);
 }
 
 // Hostile data for the tools that read complex entries and write one real value each. Every value
