@@ -38,15 +38,16 @@ std::vector<CliCase> bad_input_rows(const OneInputTool &t)
     const std::string error = "ERROR " + t.name + ": ";
     const std::string name_too_long = error + "File name too long (the limit is 998 characters).\n";
     const std::string fits(998, 'n');
+    const std::string cant_open = error + t.cant_open + " '";
     std::vector<CliCase> rows = {
         // Inputs that do not open are reported after the walk.
-        {"missing input", {}, {"nope"}, error + "Can't open input file 'nope'.\n", 1},
-        {"a folder as input", {}, {"."}, error + "Can't open input file '.'.\n", 1},
-        {"a path through a file", {{"in", t.input}}, {"in/x"}, error + "Can't open input file 'in/x'.\n", 1},
+        {"missing input", {}, {"nope"}, cant_open + "nope'.\n", 1},
+        {"a folder as input", {}, {"."}, cant_open + ".'.\n", 1},
+        {"a path through a file", {{"in", t.input}}, {"in/x"}, cant_open + "in/x'.\n", 1},
         // Name buffers hold 998 characters; a longer name is refused, never cut or overrun.
         {"an input name of 2,000 characters", {}, {std::string(2000, 'n')}, name_too_long, 1},
         {"an input name of 999 characters", {}, {fits + "n"}, name_too_long, 1},
-        {"an input name of 998 characters fits", {}, {fits}, error + "Can't open input file '" + fits + "'.\n", 1},
+        {"an input name of 998 characters fits", {}, {fits}, cant_open + fits + "'.\n", 1},
         // A bad dimension ends the run while the input is opened, before any later argument.
         {"a blank before the dimensions", {{"m", "!<Type> Complex Matrix [2,3] </Type>\n3 4\n"}}, {"m"},
          "ERROR: Bad Matrix First Dimension ' '\n.", 1},
@@ -65,7 +66,7 @@ std::vector<CliCase> bad_input_rows(const OneInputTool &t)
         {"an output name of 2,000 characters", {{"in", t.input}}, {"in", std::string(2000, 'o')}, name_too_long,
          1},
         {"a default name of 998 characters", {{fit.file, t.input}}, {fit.path},
-         "\t(Writing output to " + fit.path + t.suffix + ")\n", 0, {{fit.file + t.suffix, t.output}}},
+         "\t(Writing output to " + fit.path + t.suffix + ")\n" + t.printed, 0, {{fit.file + t.suffix, t.output}}},
         {"a default name of 999 characters", {{over.file, t.input}}, {over.path},
          error + "Output file name too long (the limit is 998 characters).\n", 1, {{over.file + t.suffix, kAbsent}}},
         // Outputs that cannot be created or written.
@@ -111,7 +112,7 @@ void check_unreadable_input(const OneInputTool &t)
     if (status == 126)
         GTEST_SKIP() << "the user nobody cannot run " << TOOL_DIR << "/" << t.name;
     SCOPED_TRACE(t.name + " on a file without read permission");
-    EXPECT_EQ(out, "ERROR " + t.name + ": Can't open input file 'in'.\n");
+    EXPECT_EQ(out, "ERROR " + t.name + ": " + t.cant_open + " 'in'.\n");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "");
 }

@@ -8,12 +8,15 @@
 #include "cli.h"
 
 // A one-input tool and one run of it that succeeds: the input it accepts, the default suffix of
-// its output (empty for a tool that writes no file) and the bytes it writes.
+// its output (empty for a tool that writes no file), the bytes it writes and what it prints after
+// the progress line.
 struct OneInputTool {
     std::string name;
     std::string input;
     std::string suffix;
     std::string output;
+    std::string printed = "";
+    std::string cant_open = "Can't open input file";  // the tool's words for an input that does not open
 };
 
 // Missing, folder and over-long names; headers that end the run while the input is opened; outputs

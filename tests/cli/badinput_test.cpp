@@ -33,16 +33,22 @@ std::string type_warning(const std::string &path)
            "'.\nGuesing type is Real Vector.\n";
 }
 
+// Another reader of one data file, with its own words for an input that does not open.
+const OneInputTool kUnpacklist = {"unpacklist", kRealHeader + "0 1.5\n", ".nums", "1.5\n", "Read 1 points\n",
+                                  "Cannot open input file"};
+
 TEST(BadInput, NamesHeadersAndOutputs)
 {
     for (const OneInputTool &t : kConverters)
         run_table(t.name, bad_input_rows(t));
+    run_table(kUnpacklist.name, bad_input_rows(kUnpacklist));
 }
 
 TEST(BadInput, UnreadableInput)
 {
     for (const OneInputTool &t : kConverters)
         check_unreadable_input(t);
+    check_unreadable_input(kUnpacklist);
 }
 
 // Hostile data for the tools that read complex entries and write one real value each. Every value
@@ -140,7 +146,8 @@ TEST(BadInput, ComplexData)
          type_warning("junk") + "\t(Writing output to junk.complex)\n" + reading(kJunkWord1, "", 1) +
              reading("\x01\x02", "\x80\x81", 2), 0, {{"junk.complex", kCpxHeader + entries(2, kZero)}}},
         {"NUL bytes", {{"s", kRealHeader + bytes("0 5\0 9\n\0 1 1\n1\0 7\n")}}, {"s"},
-         progress + error + "Reading value '' on line 2.\n", 0, {{"s.complex", kCpxHeader + entries(2, "5.000000e+00")}}},
+         progress + error + "Reading value '' on line 2.\n", 0,
+         {{"s.complex", kCpxHeader + entries(2, "5.000000e+00")}}},
         {"a line of 10,000 characters", {{"s", kRealHeader + long_line(10000, 'x')}}, {"s"}, cut_out, 0,
          {{"s.complex", kCpxHeader + entries(21, kZero)}}},
         {"words that are not numbers", {{"s", kRealHeader + "abc def\n- +\n"}}, {"s"},

@@ -33,15 +33,6 @@ std::string structure_warning(const std::string &word)
     return "\nWARNING: Unknown Data structure '" + word + "' in file {path}.\nGuesing type is Vector.\n";
 }
 
-// A stream over exactly these bytes.
-FILE *stream_of(const std::string &bytes)
-{
-    FILE *fp = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), fp);
-    std::rewind(fp);
-    return fp;
-}
-
 struct HeaderCase {
     const char *name;
     std::string content;
@@ -50,6 +41,7 @@ struct HeaderCase {
     std::string out;         // what file_open_read prints, {path} for the path
     std::string first_line;  // what the first Read_Line then delivers
     int first_end;           // and whether it reached the end of the file
+    std::string read_out = "";  // and what it prints
 };
 
 TEST(FileOpenRead, TypeHeaders)
@@ -94,8 +86,8 @@ TEST(FileOpenRead, TypeHeaders)
          kTypeWarning, "5 6", 0},
         {"empty tag", "<>Complex Vector\n5 6\n", 'R', -1, 0, kTypeWarning, "<>Complex Vector", 0},
         {"a markup comment that never ends", "<!-- no end\n", 'R', -1, 0, kTypeWarning, "<!-- no end", 0},
-        {"a long tag is cut, not overrun", "<" + std::string(5000, 'T') + ">C V\n", 'R', -1, 0, kTypeWarning, "",
-         0},
+        {"a long tag is cut, not overrun", "<" + std::string(5000, 'T') + ">C V\n", 'R', -1, 0, kTypeWarning,
+         "<" + std::string(498, 'T'), 0, "ERROR: Line too long '<" + std::string(498, 'T') + "'.\a\n"},
         {"empty file", "", 'R', -1, 0, kTypeWarning, "", 1},
     };
     TempDir dir;
@@ -113,14 +105,8 @@ TEST(FileOpenRead, TypeHeaders)
         char line[kLineSize];
         testing::internal::CaptureStdout();
         int end = Read_Line(tf->fp, line, kLineSize);
-        std::string too_long = testing::internal::GetCapturedStdout();
-        if (std::string(c.name) == "a long tag is cut, not overrun") {
-            // Read again from the start, that line is too long for the buffer.
-            EXPECT_EQ(std::string(line), "<" + std::string(kLineSize - 2, 'T'));
-            EXPECT_EQ(too_long, "ERROR: Line too long '" + std::string(line) + "'.\a\n");
-        } else {
-            EXPECT_EQ(std::string(line), c.first_line);
-        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.read_out);
+        EXPECT_EQ(std::string(line), c.first_line);
         EXPECT_EQ(end != 0, c.first_end != 0);
         std::fclose(tf->fp);
     }

@@ -174,14 +174,6 @@ TEST_F(FrameOutputDeathTest, LateGuardRefusesBeforeTheProgressLine)
         testing::ExitedWithCode(1), testing::Eq("ERROR t: Can't over-write source.\n"));
 }
 
-FILE *stream_of(const std::string &bytes)
-{
-    FILE *fp = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), fp);
-    std::rewind(fp);
-    return fp;
-}
-
 struct DataLine {
     int number;
     std::string first, second;
@@ -206,7 +198,10 @@ bool operator==(const DataLine &a, const DataLine &b)
     return a.number == b.number && a.first == b.first && a.second == b.second;
 }
 
-void PrintTo(const DataLine &d, std::ostream *os) { *os << "{" << d.number << " '" << d.first << "' '" << d.second << "'}"; }
+void PrintTo(const DataLine &d, std::ostream *os)
+{
+    *os << "{" << d.number << " '" << d.first << "' '" << d.second << "'}";
+}
 
 TEST(LineReader, CountingRules)
 {

@@ -1,4 +1,4 @@
-// A fresh folder for the files of one test, removed with all it holds when the test ends.
+// Files for the unit tests: a fresh folder removed with all it holds, and streams over given bytes.
 #ifndef TALLY_TEMPDIR_H
 #define TALLY_TEMPDIR_H
 
@@ -38,5 +38,14 @@ struct TempDir {
         return p;
     }
 };
+
+// A stream over exactly these bytes.
+inline FILE *stream_of(const std::string &bytes)
+{
+    FILE *fp = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), fp);
+    std::rewind(fp);
+    return fp;
+}
 
 #endif
