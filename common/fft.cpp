@@ -1,6 +1,7 @@
 #include "fft.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,28 @@ constexpr int kCacheBlock = 2048;
 // Entries of one stage row taken together, so the rows a stage sums over stay in cache.
 constexpr int kStageTile = 64;
 
+#if defined(__GNUC__)
+// Two doubles in one register; each lane does what the scalar formula does.
+typedef double Pair __attribute__((vector_size(16)));
+
+void butterfly_block(ComplexNum *y, int h, const ComplexNum *w)
+{
+    ComplexNum *lo = y, *hi = y + h;
+    for (int m = 0; m < h; m++) {
+        Pair lv, hv, wv;
+        std::memcpy(&lv, &lo[m], sizeof lv);
+        std::memcpy(&hv, &hi[m], sizeof hv);
+        std::memcpy(&wv, &w[m], sizeof wv);
+        Pair p = wv * Pair{hv[0], hv[0]};           // w.re*y.re, w.im*y.re
+        Pair q = Pair{wv[1], wv[0]} * Pair{hv[1], hv[1]};  // w.im*y.im, w.re*y.im
+        Pair diff = p - q, sum = p + q;
+        Pair t = {diff[0], sum[1]};
+        Pair nh = lv - t, nl = lv + t;
+        std::memcpy(&hi[m], &nh, sizeof nh);
+        std::memcpy(&lo[m], &nl, sizeof nl);
+    }
+}
+#else
 void butterfly_block(ComplexNum *y, int h, const ComplexNum *w)
 {
     ComplexNum *lo = y, *hi = y + h;
@@ -29,6 +52,7 @@ void butterfly_block(ComplexNum *y, int h, const ComplexNum *w)
         lo[m].im = lo[m].im + t.im;
     }
 }
+#endif
 
 // Runs every stage of y[0 .. n) depth first. Each butterfly sees the same operands and the same
 // twiddle as in the stage-by-stage order, so the result is the same to the bit.
@@ -45,20 +69,63 @@ void butterflies(ComplexNum *y, int n, const ComplexNum *twiddles)
     butterfly_block(y, n / 2, twiddles + n / 2);
 }
 
-void bit_reverse(ComplexNum *y, int N)
+int reverse_bits(int v, int bits)
 {
-    for (int i = 0, j = 0; i < N; i++) {
-        if (i < j) {
-            ComplexNum t = y[i];
-            y[i] = y[j];
-            y[j] = t;
+    int r = 0;
+    for (int i = 0; i < bits; i++, v >>= 1)
+        r = (r << 1) | (v & 1);
+    return r;
+}
+
+// Puts x into y in bit-reversed order: y[reverse(i)] = x[i], or, when x is y, every entry
+// exchanged with its partner once. Long sequences go tile by tile: the index splits into top,
+// middle and low kTileBits bits, and the tile of one middle value meets the tile of the reversed
+// middle while both are in cache. Only the order of the moves differs from one counter's walk.
+void bit_reverse(const ComplexNum *x, ComplexNum *y, int N)
+{
+    bool in_place = x == y;
+    int bits = 0;
+    while ((1 << bits) < N)
+        bits++;
+    constexpr int kTileBits = 5, kTile = 1 << kTileBits;
+    if (bits < 2 * kTileBits + 2) {
+        for (int i = 0, j = 0; i < N; i++) {
+            if (!in_place) {
+                y[j] = x[i];
+            } else if (i < j) {
+                ComplexNum t = y[i];
+                y[i] = y[j];
+                y[j] = t;
+            }
+            int bit = N >> 1;
+            while (bit > 0 && (j & bit)) {
+                j ^= bit;
+                bit >>= 1;
+            }
+            j |= bit;
         }
-        int bit = N >> 1;
-        while (bit > 0 && (j & bit)) {
-            j ^= bit;
-            bit >>= 1;
-        }
-        j |= bit;
+        return;
+    }
+    int mid_bits = bits - 2 * kTileBits, top = bits - kTileBits;
+    int low_reversed[kTile];
+    for (int c = 0; c < kTile; c++)
+        low_reversed[c] = reverse_bits(c, kTileBits);
+    for (int b = 0; b < (1 << mid_bits); b++) {
+        int rb = reverse_bits(b, mid_bits);
+        if (in_place && b > rb)
+            continue;
+        for (int a = 0; a < kTile; a++)
+            for (int c = 0; c < kTile; c++) {
+                int i = (a << top) | (b << kTileBits) | c;
+                int j = (low_reversed[c] << top) | (rb << kTileBits) | low_reversed[a];
+                if (!in_place) {
+                    y[j] = x[i];
+                } else if (b < rb || i < j) {
+                    ComplexNum t = y[i];
+                    y[i] = y[j];
+                    y[j] = t;
+                }
+            }
     }
 }
 
@@ -153,6 +220,50 @@ void scale(ComplexNum *y, int N)
     }
 }
 
+// The radix-2 engine from x into y: the copy is folded into the bit-reversed reordering.
+void radix2(const ComplexNum *x, ComplexNum *y, int N, int direction, const double *T1, const double *T2)
+{
+    // Only a power of two has a bit-reversed order within y.
+    if (N < 1 || (N & (N - 1)) != 0)
+        return;
+    bit_reverse(x, y, N);
+
+    // Each stage's twiddles come from its two table values by the recurrence; stage h keeps
+    // them at twiddles[h .. 2h).
+    ComplexNum *twiddles = static_cast<ComplexNum *>(std::malloc(sizeof(ComplexNum) * N));
+    double s = -direction;
+    for (int i = 0, h = 1; h < N; i++, h *= 2) {
+        double a = T1[i] * s;
+        double wpi = T2[i] * s;
+        double wpr = (a * -2) * a;
+        ComplexNum w = {1, 0};
+        for (int m = 0; m < h; m++) {
+            if (twiddles) {
+                twiddles[h + m] = w;
+            } else {
+                // No room for the twiddles: the plain stage order, one twiddle at a time.
+                for (int k = m; k < N; k += 2 * h) {
+                    ComplexNum t = {w.re * y[k + h].re - w.im * y[k + h].im,
+                                    y[k + h].re * w.im + y[k + h].im * w.re};
+                    y[k + h].re = y[k].re - t.re;
+                    y[k + h].im = y[k].im - t.im;
+                    y[k].re = y[k].re + t.re;
+                    y[k].im = y[k].im + t.im;
+                }
+            }
+            double wr = w.re;
+            w.re = (wpr * wr + wr) - wpi * w.im;
+            w.im = wr * wpi + (wpr * w.im + w.im);
+        }
+    }
+    if (twiddles) {
+        butterflies(y, N, twiddles);
+        std::free(twiddles);
+    }
+    if (direction > 0)
+        scale(y, N);
+}
+
 }  // namespace
 
 void FFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, double *T2)
@@ -162,9 +273,14 @@ void FFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, double 
     if (FFT_STATE == 0 || FFT_SIZE != N)
         fft_init(N, T1, T2);
     if (FFT_STATE == 1) {
-        if (x != y)
-            std::memmove(y, x, sizeof(ComplexNum) * N);
-        fft(y, N, direction, T1, T2);
+        auto at = [](const ComplexNum *p) { return reinterpret_cast<std::uintptr_t>(p); };
+        size_t bytes = sizeof(ComplexNum) * N;
+        if (x != y && at(x) < at(y) + bytes && at(y) < at(x) + bytes) {
+            // Partly overlapping arrays: copy first, then transform in place.
+            std::memmove(y, x, bytes);
+            x = y;
+        }
+        radix2(x, y, N, direction, T1, T2);
     } else {
         MRFFT(x, y, N, direction, T1, T2);
     }
@@ -208,45 +324,7 @@ void MRFFT_INIT(int N, double *T1, double *T2)
 
 void fft(ComplexNum *y, int N, int direction, double *T1, double *T2)
 {
-    // Only a power of two has a bit-reversed order within y.
-    if (N < 1 || (N & (N - 1)) != 0)
-        return;
-    bit_reverse(y, N);
-
-    // Each stage's twiddles come from its two table values by the recurrence; stage h keeps
-    // them at twiddles[h .. 2h).
-    ComplexNum *twiddles = static_cast<ComplexNum *>(std::malloc(sizeof(ComplexNum) * N));
-    double s = -direction;
-    for (int i = 0, h = 1; h < N; i++, h *= 2) {
-        double a = T1[i] * s;
-        double wpi = T2[i] * s;
-        double wpr = (a * -2) * a;
-        ComplexNum w = {1, 0};
-        for (int m = 0; m < h; m++) {
-            if (twiddles) {
-                twiddles[h + m] = w;
-            } else {
-                // No room for the twiddles: the plain stage order, one twiddle at a time.
-                for (int k = m; k < N; k += 2 * h) {
-                    ComplexNum t = {w.re * y[k + h].re - w.im * y[k + h].im,
-                                    y[k + h].re * w.im + y[k + h].im * w.re};
-                    y[k + h].re = y[k].re - t.re;
-                    y[k + h].im = y[k].im - t.im;
-                    y[k].re = y[k].re + t.re;
-                    y[k].im = y[k].im + t.im;
-                }
-            }
-            double wr = w.re;
-            w.re = (wpr * wr + wr) - wpi * w.im;
-            w.im = wr * wpi + (wpr * w.im + w.im);
-        }
-    }
-    if (twiddles) {
-        butterflies(y, N, twiddles);
-        std::free(twiddles);
-    }
-    if (direction > 0)
-        scale(y, N);
+    radix2(y, y, N, direction, T1, T2);
 }
 
 void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, double *T2)

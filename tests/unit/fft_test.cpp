@@ -289,7 +289,7 @@ TEST(FftEngines, LengthOneIsTheMixedRadixIdentity)
 
 TEST(FftEngines, InPlaceWhenSourceIsTarget)
 {
-    for (int n : {64, 60, 97}) {
+    for (int n : {64, 1 << 14, 60, 97}) {
         std::vector<double> T1(n), T2(n);
         Signal x = random_signal(n, 5), y(n);
         FFT(x.data(), y.data(), n, 1, T1.data(), T2.data());

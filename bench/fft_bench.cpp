@@ -1,0 +1,37 @@
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "fft.h"
+
+namespace {
+
+// A forward transform of N random values through FFT, the tables filled before the timing
+// starts (a warm-up call), as a caller that transforms many blocks of one length sees it.
+void BM_FFT(benchmark::State &state)
+{
+    int n = static_cast<int>(state.range(0));
+    std::mt19937 gen(n);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<ComplexNum> x(n), y(n);
+    for (ComplexNum &v : x)
+        v = {u(gen), u(gen)};
+    std::vector<double> T1(n), T2(n);
+    FFT(x.data(), y.data(), n, 1, T1.data(), T2.data());
+    for (auto _ : state) {
+        FFT(x.data(), y.data(), n, 1, T1.data(), T2.data());
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetLabel(FFT_STATE == 1 ? "radix-2" : "mixed-radix");
+}
+
+}  // namespace
+
+// Powers of two take the radix-2 engine.
+BENCHMARK(BM_FFT)->RangeMultiplier(2)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+// Composite lengths and primes take the mixed-radix engine.
+BENCHMARK(BM_FFT)->Arg(1000)->Arg(5040)->Arg(55440)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FFT)->Arg(1031)->Arg(10007)->Unit(benchmark::kMicrosecond);
