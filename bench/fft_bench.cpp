@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -28,10 +29,34 @@ void BM_FFT(benchmark::State &state)
     state.SetLabel(FFT_STATE == 1 ? "radix-2" : "mixed-radix");
 }
 
+// The best of the repetitions, least disturbed by other work on the machine.
+double fastest(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
 }  // namespace
 
 // Powers of two take the radix-2 engine.
-BENCHMARK(BM_FFT)->RangeMultiplier(2)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FFT)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 1 << 20)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
 // Composite lengths and primes take the mixed-radix engine.
-BENCHMARK(BM_FFT)->Arg(1000)->Arg(5040)->Arg(55440)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FFT)->Arg(1031)->Arg(10007)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FFT)
+    ->Arg(1000)
+    ->Arg(5040)
+    ->Arg(55440)
+    ->Arg(100000)
+    ->Arg(1031)
+    ->Arg(10007)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+// A million points: the first factor is 1000, so one transform takes seconds.
+BENCHMARK(BM_FFT)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);

@@ -31,8 +31,9 @@ void butterfly_block(ComplexNum *y, int h, const ComplexNum *w)
         std::memcpy(&lv, &lo[m], sizeof lv);
         std::memcpy(&hv, &hi[m], sizeof hv);
         std::memcpy(&wv, &w[m], sizeof wv);
-        Pair p = wv * Pair{hv[0], hv[0]};           // w.re*y.re, w.im*y.re
-        Pair q = Pair{wv[1], wv[0]} * Pair{hv[1], hv[1]};  // w.im*y.im, w.re*y.im
+        // p = (w.re*y.re, w.im*y.re), q = (w.im*y.im, w.re*y.im)
+        Pair p = wv * Pair{hv[0], hv[0]};
+        Pair q = Pair{wv[1], wv[0]} * Pair{hv[1], hv[1]};
         Pair diff = p - q, sum = p + q;
         Pair t = {diff[0], sum[1]};
         Pair nh = lv - t, nl = lv + t;
