@@ -35,24 +35,18 @@ double fastest(const std::vector<double> &v)
     return *std::min_element(v.begin(), v.end());
 }
 
+// Powers of two take the radix-2 engine; composite lengths and primes the mixed-radix engine.
+void lengths(benchmark::internal::Benchmark *b)
+{
+    for (int n = 1 << 10; n <= 1 << 20; n *= 2)
+        b->Arg(n);
+    for (int n : {1000, 5040, 55440, 100000, 1031, 10007})
+        b->Arg(n);
+}
+
 }  // namespace
 
-// Powers of two take the radix-2 engine.
-BENCHMARK(BM_FFT)
-    ->RangeMultiplier(2)
-    ->Range(1 << 10, 1 << 20)
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", fastest);
-// Composite lengths and primes take the mixed-radix engine.
-BENCHMARK(BM_FFT)
-    ->Arg(1000)
-    ->Arg(5040)
-    ->Arg(55440)
-    ->Arg(100000)
-    ->Arg(1031)
-    ->Arg(10007)
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_FFT)->Apply(lengths)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 // A million points: the first factor is 1000, so one transform takes seconds.
 BENCHMARK(BM_FFT)
     ->Arg(1000000)

@@ -121,42 +121,33 @@ TEST(TagReaders, TagThenContentsThenClosingTag)
     std::fclose(fp);
 }
 
-TEST(TagReaders, AgreeWithXmlParse)
+TEST(TagReaders, CommentsAndEndsOfFile)
 {
-    const char *texts[] = {
-        "!<Type> Complex Matrix[2,3] </Type>\n(1,2)\n",
-        "<!-- a --><!-- b -- -->\n<\tT\t>\t x \t<y>",
-        "<!---->< T >c",
-        "<!-- never closed",       // end of file inside a markup comment
-        "no tag at all",
-        "<Type",                   // end of file inside the name
-        "<a>b",                    // end of file inside the contents
+    struct Case {
+        const char *text, *tag, *contents;
+        int next;  // what the stream gives after the contents
     };
-    for (const char *text : texts) {
-        char tag1[kTagSize], contents1[kContentsSize], tag2[kTagSize], contents2[kContentsSize];
-        FILE *a = stream_of(text), *b = stream_of(text);
-        xml_parse(a, tag1, contents1);
-        xml_get_next_tag(b, tag2);
-        xml_get_contents(b, contents2);
-        EXPECT_STREQ(tag1, tag2) << text;
-        EXPECT_STREQ(contents1, contents2) << text;
-        EXPECT_EQ(std::ftell(a), std::ftell(b)) << text;
-        EXPECT_EQ(std::getc(a), std::getc(b)) << text;
-        std::fclose(a);
-        std::fclose(b);
+    const Case cases[] = {
+        {"!<Type> Complex Matrix[2,3] </Type>\n(1,2)\n", "Type", "Complex Matrix[2,3]", '<'},
+        {"<!-- a --><!-- b -- -->\n<\tT\t>\t x \t<y>", "T", "x", '<'},
+        // The dashes of the opening do not count towards the closing "-->".
+        {"<!-- a --> x <!-->y --->< T >c", "T", "c", EOF},
+        {"<!---->< T >c", "T", "c", EOF},
+        {"<!-- never closed", "", "", EOF},
+        {"no tag at all", "", "", EOF},
+        {"<Type", "Type", "", EOF},
+        {"<a>b", "a", "b", EOF},
+    };
+    for (const Case &c : cases) {
+        FILE *fp = stream_of(c.text);
+        char tag[kTagSize], contents[kContentsSize];
+        xml_get_next_tag(fp, tag);
+        xml_get_contents(fp, contents);
+        EXPECT_STREQ(tag, c.tag) << c.text;
+        EXPECT_STREQ(contents, c.contents) << c.text;
+        EXPECT_EQ(std::getc(fp), c.next) << c.text;
+        std::fclose(fp);
     }
-}
-
-TEST(TagReaders, MarkupCommentsAreSkipped)
-{
-    // The dashes of the opening do not count towards the closing "-->".
-    FILE *fp = stream_of("<!-- a --> x <!-->y --->< T >c");
-    char tag[kTagSize], contents[kContentsSize];
-    xml_get_next_tag(fp, tag);
-    EXPECT_STREQ(tag, "T");
-    xml_get_contents(fp, contents);
-    EXPECT_STREQ(contents, "c");
-    std::fclose(fp);
 }
 
 TEST(TagReaders, LongNamesAndContentsAreCutNotOverrun)
