@@ -370,7 +370,9 @@ TEST(FftState, NoteForLongLengthsThatAreNoPowerOfTwo)
     }
     // FFT prints it only when it fills the tables.
     Signal x(2503), y(2503);
+    testing::internal::CaptureStdout();
     FFT(x.data(), y.data(), 2503, 1, T1.data(), T2.data());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), cases[0].note);
     testing::internal::CaptureStdout();
     FFT(x.data(), y.data(), 2503, 1, T1.data(), T2.data());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
