@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "datafile.h"
+#include "tempdir.h"
 #include "textutil.h"
 
 namespace {
@@ -13,6 +14,15 @@ struct Edit {
     const char *in;
     const char *out;
 };
+
+// What edit leaves of text.
+std::string edited(void (*edit)(char *), const char *text)
+{
+    char buf[64];
+    std::strcpy(buf, text);
+    edit(buf);
+    return buf;
+}
 
 TEST(TextTrim, RemoveLeadingTrailingSpace)
 {
@@ -25,12 +35,8 @@ TEST(TextTrim, RemoveLeadingTrailingSpace)
         {"a\n\r\n", "a"},
         {"\t a\tb", "a\tb"},
     };
-    for (const Edit &c : cases) {
-        char buf[64];
-        std::strcpy(buf, c.in);
-        remove_leading_trailing_space(buf);
-        EXPECT_STREQ(buf, c.out) << '"' << c.in << '"';
-    }
+    for (const Edit &c : cases)
+        EXPECT_EQ(edited(remove_leading_trailing_space, c.in), c.out) << '"' << c.in << '"';
 }
 
 TEST(TextTrim, RemoveLeadingTrailingMembersOfASet)
@@ -85,21 +91,8 @@ TEST(TextComments, FilterRemovesTheFirstBlockComment)
         {" a / * b ", " a / * b "},
         {"\t/* c */ \n", "\n"},  // only blanks and tabs are trimmed
     };
-    for (const Edit &c : cases) {
-        char buf[64];
-        std::strcpy(buf, c.in);
-        filter_c_comments(buf);
-        EXPECT_STREQ(buf, c.out) << '"' << c.in << '"';
-    }
-}
-
-// A stream holding text, read back through the C stream functions.
-FILE *stream_of(const std::string &text)
-{
-    FILE *fp = std::tmpfile();
-    std::fputs(text.c_str(), fp);
-    std::rewind(fp);
-    return fp;
+    for (const Edit &c : cases)
+        EXPECT_EQ(edited(filter_c_comments, c.in), c.out) << '"' << c.in << '"';
 }
 
 TEST(TagReaders, TagThenContentsThenClosingTag)
