@@ -17,11 +17,13 @@ ComplexNum CMULT_ADD(ComplexNum a, ComplexNum b, ComplexNum c);
 ComplexNum CSMULT(ComplexNum a, double s);
 // re holds the magnitude of a, im its square.
 ComplexNum MODULUS(ComplexNum a);
-// a / b; a zero divisor prints "ERROR:\a Divide by ZERO." and gives (1e10, 0).
+// a / b, with the reciprocal of |b|^2 taken once. A divisor whose |b|^2 is 0 prints
+// "ERROR:\a Divide by ZERO." on standard output and gives (1e10, 0); the caller goes on.
 ComplexNum CDIV(ComplexNum a, ComplexNum b);
 // -1.0 when x < 0, else 1.0 (also for -0 and nan).
 double sgn(double x);
-// Print a as "(%f, %f)" / "%f /_ %f" (magnitude, degrees) without a line break; return printf's result.
+// Print a on standard output as "(%f, %f)" / "%f /_ %f" (magnitude, degrees, with 3.14159 for
+// pi) without a line break; return printf's result.
 int cmplx(ComplexNum a);
 int phasor(ComplexNum a);
 

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "numio.h"
+#include "textutil.h"
 
 namespace {
 
@@ -44,16 +45,6 @@ FILE *plain_open(const char *path, const char *mode)
 
 namespace {
 
-void trim_blanks_tabs(char *s)
-{
-    size_t start = std::strspn(s, " \t");
-    size_t len = std::strlen(s + start);
-    while (len > 0 && (s[start + len - 1] == ' ' || s[start + len - 1] == '\t'))
-        len--;
-    std::memmove(s, s + start, len);
-    s[len] = '\0';
-}
-
 [[noreturn]] void bad_dimension(const char *which, const char *word)
 {
     std::printf("ERROR: Bad Matrix %s Dimension '%s'\n.", which, word);
@@ -65,48 +56,8 @@ void trim_blanks_tabs(char *s)
 
 void xml_parse(FILE *fp, char *tag, char *contents, int tag_size, int contents_size)
 {
-    int ch;
-    do
-        ch = getc_unlocked(fp);
-    while (ch != EOF && ch != '<');
-
-    // Tag name; `appended` counts what was read since it began, `stored` what fits the buffer.
-    int appended = 0, stored = 0;
-    tag[0] = '\0';
-    while (ch != EOF) {
-        ch = getc_unlocked(fp);
-        if (ch == EOF || ch == '>')
-            break;
-        appended++;
-        if (stored < tag_size - 1)
-            tag[stored++] = static_cast<char>(ch);
-        if (appended == 3 && stored == 3 && std::memcmp(tag, "!--", 3) == 0) {
-            int dashes = 0;
-            while ((ch = getc_unlocked(fp)) != EOF) {
-                if (ch == '>' && dashes >= 2)
-                    break;
-                dashes = ch == '-' ? dashes + 1 : 0;
-            }
-            while (ch != EOF && (ch = getc_unlocked(fp)) != EOF && ch != '<') {
-            }
-            appended = stored = 0;
-        }
-    }
-    tag[stored] = '\0';
-
-    stored = 0;
-    while ((ch = getc_unlocked(fp)) != EOF) {
-        if (ch == '<') {
-            ungetc(ch, fp);
-            break;
-        }
-        if (stored < contents_size - 1)
-            contents[stored++] = static_cast<char>(ch);
-    }
-    contents[stored] = '\0';
-
-    trim_blanks_tabs(tag);
-    trim_blanks_tabs(contents);
+    xml_get_next_tag(fp, tag, tag_size);
+    xml_get_contents(fp, contents, contents_size);
 }
 
 TypedFile *file_open_read(const char *path)

@@ -4,16 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "frame.h"
+#include "tempdir.h"
 
 namespace {
-
-FILE *stream_of(const std::string &text)
-{
-    FILE *fp = std::tmpfile();
-    std::fputs(text.c_str(), fp);
-    std::rewind(fp);
-    return fp;
-}
 
 TEST(WordReader, WordsAcrossLinesAndALastWordWithoutLineBreak)
 {
