@@ -1,5 +1,6 @@
 // The data-file reader on any bytes: file_open_read on a file holding them, then Read_Line and
-// Next_Word to the end. The line limit is 500, or 1 to 32 when the first byte is below 32.
+// Next_Word to the end. The line limit is 500, or 1 to 32 when the first byte is below 32. At 500
+// the frame's LineReader must find the same data lines and words.
 #include <stdlib.h>
 #include <strings.h>
 #include <unistd.h>
@@ -10,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "datafile.h"
+#include "frame.h"
 #include "numio.h"
 
 static std::string g_path;
@@ -58,6 +61,61 @@ static bool ends_the_process(const uint8_t *data, size_t size)
     return !scan_int(word, &dim);
 }
 
+using Words = std::vector<std::vector<std::string>>;
+
+// The words of the data lines as the frame's rules make them from Read_Line and Next_Word: a line
+// whose first word is empty is no data line, and a comment line handed back at the end is dropped.
+static Words read_by_the_library(FILE *fp, int limit, size_t size)
+{
+    Words lines;
+    // Exact-size buffers, so that any write past them is seen.
+    char *line = static_cast<char *>(std::malloc(limit));
+    char *delims = static_cast<char *>(std::malloc(limit));
+    char *word = static_cast<char *>(std::malloc(limit));
+    // Every call consumes input, so the calls are bounded by the input's size.
+    size_t calls = 0;
+    int ended;
+    do {
+        ended = Read_Line(fp, line, limit);
+        if (std::strlen(line) >= static_cast<size_t>(limit) || ++calls > size + 2)
+            std::abort();
+        const char *first = line + std::strspn(line, " \t");
+        if (ended && (*first == '\0' || *first == '!'))
+            break;
+        std::vector<std::string> words;
+        for (;;) {
+            Next_Word(line, delims, word, kDataDelims);
+            if (word[0] == '\0')
+                break;
+            words.push_back(word);
+        }
+        if (line[0] != '\0')
+            std::abort();
+        if (!words.empty())
+            lines.push_back(words);
+    } while (!ended);
+    std::free(line);
+    std::free(delims);
+    std::free(word);
+    return lines;
+}
+
+static Words read_by_the_frame(FILE *fp)
+{
+    Words lines;
+    LineReader r;
+    reader_init(&r, fp, COUNT_DATA_LINES);
+    while (next_data_line(&r)) {
+        if (r.number != static_cast<int>(lines.size()) + 1)
+            std::abort();
+        std::vector<std::string> words;
+        for (const char *w = r.word; *w; w = next_word(&r))
+            words.push_back(w);
+        lines.push_back(words);
+    }
+    return lines;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     int limit = size > 0 && data[0] < 32 ? data[0] + 1 : kLineSize;
@@ -68,31 +126,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
 
     TypedFile *tf = file_open_read(g_path.c_str());
-    if (!tf->fp)
+    if (!tf->fp || (tf->dtype != 'R' && tf->dtype != 'C'))
         std::abort();
-    if (tf->dtype != 'R' && tf->dtype != 'C')
-        std::abort();
-    // Exact-size buffers, so that any write past them is seen.
-    char *line = static_cast<char *>(std::malloc(limit));
-    char *delims = static_cast<char *>(std::malloc(limit));
-    char *word = static_cast<char *>(std::malloc(limit));
-    // Every call consumes input, so the calls are bounded by the input's size.
-    size_t calls = 0;
-    int ended;
-    do {
-        ended = Read_Line(tf->fp, line, limit);
-        if (std::strlen(line) >= static_cast<size_t>(limit) || ++calls > size + 2)
-            std::abort();
-        for (;;) {
-            Next_Word(line, delims, word, kDataDelims);
-            if (word[0] == '\0' && line[0] == '\0')
-                break;
-        }
-    } while (!ended);
+    Words by_library = read_by_the_library(tf->fp, limit, size);
     std::fclose(tf->fp);
     std::free(tf);
-    std::free(line);
-    std::free(delims);
-    std::free(word);
+
+    // The frame's reader, which the tools use, must find the same words at the tools' limit.
+    if (limit == kLineSize) {
+        tf = file_open_read(g_path.c_str());
+        if (!tf->fp)
+            std::abort();
+        if (read_by_the_frame(tf->fp) != by_library)
+            std::abort();
+        std::fclose(tf->fp);
+        std::free(tf);
+    }
     return 0;
 }
