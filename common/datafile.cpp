@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -50,6 +51,42 @@ namespace {
     std::printf("ERROR: Bad Matrix %s Dimension '%s'\n.", which, word);
     std::fflush(stdout);
     std::exit(1);
+}
+
+// Copies at most room characters that need no rule of their own (none is a line break or a
+// '/', which may open a comment) straight out of the stream's buffer to out, and returns their
+// number. The character loop of Read_Line then reads the one that stopped the run; this only
+// saves it the work for the plain characters. Where the buffer is not visible it copies none.
+inline int take_plain_run(FILE *fp, char *out, int room)
+{
+#if defined(__GLIBC__)
+    const char *begin = fp->_IO_read_ptr;
+    const char *end = fp->_IO_read_end;
+    if (end - begin > room)
+        end = begin + room;
+    const char *q = begin;
+    // Eight bytes at a time while none of them is a line break or a '/'.
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    while (end - q >= 8) {
+        uint64_t x;
+        std::memcpy(&x, q, sizeof x);
+        uint64_t a = x ^ (ones * '\n'), b = x ^ (ones * '/');
+        if ((((a - ones) & ~a) | ((b - ones) & ~b)) & highs)
+            break;
+        q += 8;
+    }
+    while (q < end && *q != '\n' && *q != '/')
+        q++;
+    int n = static_cast<int>(q - begin);
+    std::memcpy(out, begin, static_cast<size_t>(n));
+    fp->_IO_read_ptr += n;
+    return n;
+#else
+    (void)fp;
+    (void)out;
+    (void)room;
+    return 0;
+#endif
 }
 
 }  // namespace
@@ -139,6 +176,13 @@ int Read_Line(FILE *fp, char *line, int limit)
                 break;
             if (p == '\n' && n > 0)
                 break;
+            if (p != '/') {
+                int taken = take_plain_run(fp, line + n, limit - 1 - n);
+                if (taken > 0) {
+                    n += taken;
+                    p = static_cast<unsigned char>(line[n - 1]);
+                }
+            }
             int ch = getc_unlocked(fp);
             if (ch == EOF)
                 break;
@@ -192,10 +236,36 @@ int Read_Line(FILE *fp, char *line, int limit)
 
 void Next_Word(char *line, char *delims, char *word, const char *delimset)
 {
-    size_t lead = std::strspn(line, delimset);
+    // The usual sets hold only characters below 64; a bit mask tests those at once.
+    uint64_t mask = 0;
+    bool small = true;
+    for (const char *d = delimset; *d; d++) {
+        unsigned char c = static_cast<unsigned char>(*d);
+        if (c >= 64)
+            small = false;
+        else
+            mask |= uint64_t{1} << c;
+    }
+    size_t lead, len;
+    if (small) {
+        // The terminator ends a word like a delimiter but is never skipped as one.
+        uint64_t stops = mask | 1;
+        auto in = [](uint64_t set, char c) {
+            unsigned char u = static_cast<unsigned char>(c);
+            return u < 64 && ((set >> u) & 1) != 0;
+        };
+        lead = 0;
+        while (in(mask, line[lead]))
+            lead++;
+        len = 0;
+        while (!in(stops, line[lead + len]))
+            len++;
+    } else {
+        lead = std::strspn(line, delimset);
+        len = std::strcspn(line + lead, delimset);
+    }
     std::memcpy(delims, line, lead);
     delims[lead] = '\0';
-    size_t len = std::strcspn(line + lead, delimset);
     std::memcpy(word, line + lead, len);
     word[len] = '\0';
     size_t rest = std::strlen(line + lead + len);

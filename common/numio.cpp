@@ -1,24 +1,446 @@
 #include "numio.h"
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
-int scan_int(const char *word, int *value) { return std::sscanf(word, "%d", value) == 1; }
+// Plain decimal words and finite values take a fast road; anything else is handed to sscanf /
+// snprintf, so an odd word or value never depends on the fast road being right. The fast road
+// has two lanes: short numbers are done here by arithmetic that is exact by construction (or
+// that knows when it might not be), the rest by std::from_chars / std::to_chars, which round
+// correctly, as glibc's scanf and printf do.
 
-int scan_double(const char *word, double *value) { return std::sscanf(word, "%lf", value) == 1; }
+namespace {
 
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "%d" reads its digits through strtol and keeps the low bits of the long it gets; up to 18
+// digits fit a long exactly, longer runs (and leading blanks, which %d skips) go to sscanf.
+constexpr int kIntFastDigits = 18;
+
+// Exact powers of ten: every one up to 1e22 is a double, up to 1e27 a long double of
+// 64 mantissa bits.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr long double kPow10L[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                   1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                   1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+constexpr int kMaxPow10L = 27;
+
+// One operation on doubles must round once, to double; and long double must carry 64 bits.
+constexpr bool kExactDoubleOps = FLT_EVAL_METHOD == 0;
+constexpr bool kWideLongDouble = LDBL_MANT_DIG >= 64;
+
+// A word of at most 19 significant digits and a short exponent whose digits fit 2^53 and
+// whose power of ten is exact is one correctly rounded multiply or divide away from its value.
+// Returns false for every other word, which the callers then read another way.
+bool scan_short_decimal(const char *p, double *value)
+{
+    if (!kExactDoubleOps)
+        return false;
+    uint64_t mant = 0;
+    int digits = 0, exp10 = 0;
+    bool any = false;
+    for (; is_digit(*p); p++) {
+        any = true;
+        if (mant == 0 && *p == '0')
+            continue;
+        if (++digits > 19)
+            return false;
+        mant = mant * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (*p == '.') {
+        for (p++; is_digit(*p); p++) {
+            any = true;
+            exp10--;
+            if (mant == 0 && *p == '0')
+                continue;
+            if (++digits > 19)
+                return false;
+            mant = mant * 10 + static_cast<uint64_t>(*p - '0');
+        }
+    }
+    if (!any)
+        return false;
+    if (*p == 'e' || *p == 'E') {
+        p++;
+        bool negative = false;
+        if (*p == '-' || *p == '+')
+            negative = *p++ == '-';
+        if (!is_digit(*p))
+            return false;
+        int e = 0;
+        for (; is_digit(*p); p++) {
+            e = e * 10 + (*p - '0');
+            if (e > 1000)
+                return false;
+        }
+        exp10 += negative ? -e : e;
+    }
+    if (*p != '\0' || mant > (uint64_t{1} << 53))
+        return false;
+    if (mant == 0) {
+        *value = 0.0;
+        return true;
+    }
+    if (exp10 < -22 || exp10 > 22)
+        return false;
+    double m = static_cast<double>(mant);
+    *value = exp10 < 0 ? m / kPow10[-exp10] : m * kPow10[exp10];
+    return true;
+}
+
+}  // namespace
+
+int scan_int(const char *word, int *value)
+{
+    const char *p = word;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    const char *digits = p;
+    long v = 0;
+    while (is_digit(*p) && p - digits < kIntFastDigits)
+        v = v * 10 + (*p++ - '0');
+    if (p == digits || is_digit(*p))
+        return std::sscanf(word, "%d", value) == 1;
+    *value = static_cast<int>(negative ? -v : v);
+    return 1;
+}
+
+int scan_double(const char *word, double *value)
+{
+    const char *p = word;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    // from_chars takes no sign and would read "inf"/"nan" and a hex prefix differently from
+    // %lf; only a word that starts like a decimal and is read to its end is taken here.
+    if (is_digit(*p) || (*p == '.' && is_digit(p[1]))) {
+        double v;
+        if (scan_short_decimal(p, &v)) {
+            *value = negative ? -v : v;
+            return 1;
+        }
+        const char *end = p + std::strlen(p);
+        std::from_chars_result r = std::from_chars(p, end, v, std::chars_format::general);
+        // An overflow comes back as an error and goes to sscanf, which gives inf.
+        if (r.ec == std::errc() && r.ptr == end) {
+            *value = negative ? -v : v;
+            return 1;
+        }
+    }
+    return std::sscanf(word, "%lf", value) == 1;
+}
+
+// Single precision is read by few tools and never in bulk; sscanf keeps it exact.
 int scan_float(const char *word, float *value) { return std::sscanf(word, "%f", value) == 1; }
 
-char *put_d(char *p, int v) { return p + std::snprintf(p, kNumTextSize, "%d", v); }
-char *put_e(char *p, double v) { return p + std::snprintf(p, kNumTextSize, "%e", v); }
-char *put_f(char *p, double v) { return p + std::snprintf(p, kNumTextSize, "%f", v); }
-char *put_g(char *p, double v) { return p + std::snprintf(p, kNumTextSize, "%g", v); }
+char *put_d(char *p, int v)
+{
+    return std::to_chars(p, p + kNumTextSize, v).ptr;
+}
+
+namespace {
+
+// printf's texts for the values to_chars is not asked about.
+char *put_special(char *p, double v)
+{
+    const char *text = std::isnan(v) ? (std::signbit(v) ? "-nan" : "nan") : (v < 0 ? "-inf" : "inf");
+    size_t n = std::strlen(text);
+    std::memcpy(p, text, n);
+    return p + n;
+}
+
+// Rounds a (finite, > 0) to `digits` significant digits as printf does: *n gets them as an
+// integer and *e10 the decimal exponent of the first. The scaling by a power of ten is one
+// long double operation, off by at most half a unit in 2^-64 of the result; when that could
+// sway the rounding (a near-halfway case) or the power is not exact, it returns false.
+bool round_significant(double a, int digits, uint64_t *n, int *e10)
+{
+    if (!kWideLongDouble)
+        return false;
+    int e2;
+    std::frexp(a, &e2);
+    // floor((e2 - 1) log10 2) is the exponent or one less.
+    int e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
+    long double lo = kPow10L[digits - 1], hi = kPow10L[digits];
+    long double m = 0;
+    for (int attempt = 0; attempt < 2; attempt++, e++) {
+        int k = digits - 1 - e;
+        if (k > kMaxPow10L || k < -kMaxPow10L)
+            return false;
+        m = k >= 0 ? static_cast<long double>(a) * kPow10L[k] : static_cast<long double>(a) / kPow10L[-k];
+        if (m < hi)
+            break;
+    }
+    if (m < lo || m >= hi)
+        return false;
+    uint64_t whole = static_cast<uint64_t>(m);
+    long double frac = m - static_cast<long double>(whole);
+    long double slack = m * 0x1p-62L;
+    if (frac > 0.5L + slack)
+        whole++;
+    else if (frac >= 0.5L - slack)
+        return false;
+    if (static_cast<long double>(whole) >= hi) {
+        whole /= 10;
+        e++;
+    }
+    *n = whole;
+    *e10 = e;
+    return true;
+}
+
+// Rounds a (finite, >= 0) to six decimals as printf "%f" does; *n gets a * 10^6 as an integer.
+bool round_six_decimals(double a, uint64_t *n)
+{
+    if (!kWideLongDouble || a >= 1e9)
+        return false;
+    long double m = static_cast<long double>(a) * 1e6L;
+    uint64_t whole = static_cast<uint64_t>(m);
+    long double frac = m - static_cast<long double>(whole);
+    long double slack = m * 0x1p-62L;
+    if (frac > 0.5L + slack)
+        whole++;
+    else if (frac >= 0.5L - slack)
+        return false;
+    *n = whole;
+    return true;
+}
+
+// Writes the `count` lowest decimal digits of n, leading zeros included.
+char *put_digits(char *p, uint64_t n, int count)
+{
+    for (int i = count - 1; i >= 0; i--) {
+        p[i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    return p + count;
+}
+
+char *put_exponent(char *p, int e10)
+{
+    *p++ = 'e';
+    *p++ = e10 < 0 ? '-' : '+';
+    unsigned u = static_cast<unsigned>(e10 < 0 ? -e10 : e10);
+    return put_digits(p, u, u >= 100 ? 3 : 2);
+}
+
+// The short lane of each format; null when the value needs the long one.
+char *put_e_short(char *p, double v)
+{
+    uint64_t n;
+    int e10;
+    if (v == 0 || !round_significant(std::fabs(v), 7, &n, &e10))
+        return nullptr;
+    if (std::signbit(v))
+        *p++ = '-';
+    *p++ = static_cast<char>('0' + n / 1000000);
+    *p++ = '.';
+    p = put_digits(p, n % 1000000, 6);
+    return put_exponent(p, e10);
+}
+
+char *put_f_short(char *p, double v)
+{
+    uint64_t n;
+    if (!round_six_decimals(std::fabs(v), &n))
+        return nullptr;
+    if (std::signbit(v))
+        *p++ = '-';
+    p = std::to_chars(p, p + 20, n / 1000000).ptr;
+    *p++ = '.';
+    return put_digits(p, n % 1000000, 6);
+}
+
+char *put_g_short(char *p, double v)
+{
+    uint64_t n;
+    int e10;
+    if (v == 0 || !round_significant(std::fabs(v), 6, &n, &e10))
+        return nullptr;
+    if (std::signbit(v))
+        *p++ = '-';
+    int kept = 6;  // significant digits left once trailing zeros go
+    while (kept > 1 && n % 10 == 0) {
+        n /= 10;
+        kept--;
+    }
+    if (e10 < -4 || e10 >= 6) {
+        p = put_digits(p, n, kept);
+        if (kept > 1) {
+            std::memmove(p - kept + 2, p - kept + 1, static_cast<size_t>(kept - 1));
+            p[-kept + 1] = '.';
+            p++;
+        }
+        return put_exponent(p, e10);
+    }
+    if (e10 < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > e10; i--)
+            *p++ = '0';
+        return put_digits(p, n, kept);
+    }
+    // e10 + 1 digits before the point, the rest (if any) after it.
+    int before = e10 + 1;
+    if (kept <= before) {
+        p = put_digits(p, n, kept);
+        for (int i = kept; i < before; i++)
+            *p++ = '0';
+        return p;
+    }
+    p = put_digits(p, n, kept);
+    std::memmove(p - kept + before + 1, p - kept + before, static_cast<size_t>(kept - before));
+    p[-kept + before] = '.';
+    return p + 1;
+}
+
+inline char *put_fmt(char *p, double v, std::chars_format fmt)
+{
+    if (!std::isfinite(v))
+        return put_special(p, v);
+    char *q = fmt == std::chars_format::scientific ? put_e_short(p, v)
+              : fmt == std::chars_format::fixed    ? put_f_short(p, v)
+                                                   : put_g_short(p, v);
+    if (q)
+        return q;
+    std::to_chars_result r = std::to_chars(p, p + kNumTextSize, v, fmt, 6);
+    if (r.ec != std::errc())
+        return p + std::snprintf(p, kNumTextSize, fmt == std::chars_format::scientific ? "%e"
+                                                  : fmt == std::chars_format::fixed    ? "%f"
+                                                                                       : "%g",
+                                 v);
+    return r.ptr;
+}
+
+}  // namespace
+
+char *put_e(char *p, double v) { return put_fmt(p, v, std::chars_format::scientific); }
+char *put_f(char *p, double v) { return put_fmt(p, v, std::chars_format::fixed); }
+char *put_g(char *p, double v) { return put_fmt(p, v, std::chars_format::general); }
+
+namespace {
+
+// True when every conversion of fmt is one out_printf formats itself: a bare d, i, e, f, g,
+// s, c or %%, with no flag, width, precision or length.
+bool plain_format(const char *fmt)
+{
+    for (const char *p = std::strchr(fmt, '%'); p; p = std::strchr(p + 2, '%')) {
+        switch (p[1]) {
+        case 'd': case 'i': case 'e': case 'f': case 'g': case 's': case 'c': case '%':
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr size_t kOutSize = 1024;
+
+// Collects the text of one call and hands it to the stream in as few writes as it can.
+struct OutBuffer {
+    FILE *fp;
+    char text[kOutSize];
+    size_t used;
+    long total;
+    bool failed;
+
+    void flush()
+    {
+        if (used > 0 && fwrite_unlocked(text, 1, used, fp) != used)
+            failed = true;
+        total += static_cast<long>(used);
+        used = 0;
+    }
+    // Room for n more bytes, flushing first when they would not fit.
+    char *room(size_t n)
+    {
+        if (used + n > kOutSize)
+            flush();
+        return text + used;
+    }
+    void append(const char *s, size_t n)
+    {
+        if (n > kOutSize / 2) {
+            flush();
+            if (fwrite_unlocked(s, 1, n, fp) != n)
+                failed = true;
+            total += static_cast<long>(n);
+            return;
+        }
+        std::memcpy(room(n), s, n);
+        used += n;
+    }
+};
+
+}  // namespace
 
 int out_printf(FILE *fp, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    int n = std::vfprintf(fp, fmt, ap);
+    if (!plain_format(fmt)) {
+        int n = std::vfprintf(fp, fmt, ap);
+        va_end(ap);
+        return n;
+    }
+
+    OutBuffer out;
+    out.fp = fp;
+    out.used = 0;
+    out.total = 0;
+    out.failed = false;
+    const char *p = fmt;
+    while (*p) {
+        const char *pct = std::strchr(p, '%');
+        if (!pct) {
+            out.append(p, std::strlen(p));
+            break;
+        }
+        out.append(p, static_cast<size_t>(pct - p));
+        char conv = pct[1];
+        p = pct + 2;
+        char *at = conv == 's' ? nullptr : out.room(kNumTextSize);
+        switch (conv) {
+        case 'd':
+        case 'i':
+            out.used = static_cast<size_t>(put_d(at, va_arg(ap, int)) - out.text);
+            break;
+        case 'e':
+            out.used = static_cast<size_t>(put_e(at, va_arg(ap, double)) - out.text);
+            break;
+        case 'f':
+            out.used = static_cast<size_t>(put_f(at, va_arg(ap, double)) - out.text);
+            break;
+        case 'g':
+            out.used = static_cast<size_t>(put_g(at, va_arg(ap, double)) - out.text);
+            break;
+        case 'c':
+            *at = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
+            out.used++;
+            break;
+        case '%':
+            *at = '%';
+            out.used++;
+            break;
+        case 's': {
+            const char *s = va_arg(ap, const char *);
+            if (!s)
+                s = "(null)";
+            out.append(s, std::strlen(s));
+            break;
+        }
+        }
+    }
     va_end(ap);
-    return n;
+    out.flush();
+    if (out.failed)
+        return -1;
+    return static_cast<int>(out.total);
 }
