@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kStreamBufferSize = 1 << 16;
+constexpr size_t kStreamBufferSize = 1 << 18;
 constexpr char kBell = 7;
 
 TypedFile *new_record()
@@ -40,7 +40,9 @@ FILE *plain_open(const char *path, const char *mode)
         std::fclose(fp);
         return nullptr;
     }
-    std::setvbuf(fp, nullptr, _IOFBF, kStreamBufferSize);
+    // glibc ignores the size unless it is given the buffer too. Like the record, the buffer
+    // lives until the process ends (the tools close the stream themselves).
+    std::setvbuf(fp, static_cast<char *>(std::malloc(kStreamBufferSize)), _IOFBF, kStreamBufferSize);
     return fp;
 }
 
@@ -222,9 +224,11 @@ int Read_Line(FILE *fp, char *line, int limit)
         if (!too_long && n > 0 && line[n - 1] == '\r')
             n--;
         line[n] = '\0';
-        const char *first = line + std::strspn(line, " \t");
         if (feof_unlocked(fp) || ferror_unlocked(fp))
             return 1;
+        const char *first = line;
+        while (*first == ' ' || *first == '\t')
+            first++;
         if (*first != '!')
             return 0;
         n = 0;
@@ -234,39 +238,41 @@ int Read_Line(FILE *fp, char *line, int limit)
     }
 }
 
+namespace {
+
+// What each character is to a word of a data line: 0 belongs to it, 1 is a delimiter of
+// kDataDelims, 2 is the terminator.
+struct DataClasses {
+    unsigned char of[256];
+    constexpr DataClasses() : of()
+    {
+        for (const char *d = " \t,()"; *d; d++)
+            of[static_cast<unsigned char>(*d)] = 1;
+        of[0] = 2;
+    }
+};
+constexpr DataClasses kDataClasses;
+
+}  // namespace
+
 void Next_Word(char *line, char *delims, char *word, const char *delimset)
 {
-    // The usual sets hold only characters below 64; a bit mask tests those at once.
-    uint64_t mask = 0;
-    bool small = true;
-    for (const char *d = delimset; *d; d++) {
-        unsigned char c = static_cast<unsigned char>(*d);
-        if (c >= 64)
-            small = false;
-        else
-            mask |= uint64_t{1} << c;
-    }
-    size_t lead, len;
-    if (small) {
-        // The terminator ends a word like a delimiter but is never skipped as one.
-        uint64_t stops = mask | 1;
-        auto in = [](uint64_t set, char c) {
-            unsigned char u = static_cast<unsigned char>(c);
-            return u < 64 && ((set >> u) & 1) != 0;
-        };
-        lead = 0;
-        while (in(mask, line[lead]))
-            lead++;
-        len = 0;
-        while (!in(stops, line[lead + len]))
-            len++;
+    size_t lead = 0, len = 0;
+    if (std::strcmp(delimset, " \t,()") == 0) {
+        // The data-line set, which every tool splits with: one table look-up a character,
+        // copying while scanning (words and their delimiters are short).
+        const unsigned char *of = kDataClasses.of;
+        for (char c; of[static_cast<unsigned char>(c = line[lead])] == 1; lead++)
+            delims[lead] = c;
+        for (char c; of[static_cast<unsigned char>(c = line[lead + len])] == 0; len++)
+            word[len] = c;
     } else {
         lead = std::strspn(line, delimset);
         len = std::strcspn(line + lead, delimset);
+        std::memcpy(delims, line, lead);
+        std::memcpy(word, line + lead, len);
     }
-    std::memcpy(delims, line, lead);
     delims[lead] = '\0';
-    std::memcpy(word, line + lead, len);
     word[len] = '\0';
     size_t rest = std::strlen(line + lead + len);
     std::memmove(line, line + lead + len, rest + 1);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -21,18 +22,12 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // digits fit a long exactly, longer runs (and leading blanks, which %d skips) go to sscanf.
 constexpr int kIntFastDigits = 18;
 
-// Exact powers of ten: every one up to 1e22 is a double, up to 1e27 a long double of
-// 64 mantissa bits.
+// Exact powers of ten: every one up to 1e22 is a double.
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr long double kPow10L[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-                                   1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-                                   1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-constexpr int kMaxPow10L = 27;
 
-// One operation on doubles must round once, to double; and long double must carry 64 bits.
+// One operation on doubles must round once, to double.
 constexpr bool kExactDoubleOps = FLT_EVAL_METHOD == 0;
-constexpr bool kWideLongDouble = LDBL_MANT_DIG >= 64;
 
 // A word of at most 19 significant digits and a short exponent whose digits fit 2^53 and
 // whose power of ten is exact is one correctly rounded multiply or divide away from its value.
@@ -155,42 +150,53 @@ char *put_special(char *p, double v)
     return p + n;
 }
 
+// Rounds m (>= 0) to the nearest integer as printf rounds the exact value m stands for, when
+// m is that value give or take 2^-53 of it: false when the two could round apart (near a
+// halfway point; a true halfway point is left to the exact lane as well).
+bool round_near(double m, uint64_t *n)
+{
+    uint64_t whole = static_cast<uint64_t>(m);
+    double frac = m - static_cast<double>(whole);
+    double slack = m * 0x1p-52;
+    if (frac > 0.5 + slack)
+        whole++;
+    else if (frac >= 0.5 - slack)
+        return false;
+    *n = whole;
+    return true;
+}
+
 // Rounds a (finite, > 0) to `digits` significant digits as printf does: *n gets them as an
-// integer and *e10 the decimal exponent of the first. The scaling by a power of ten is one
-// long double operation, off by at most half a unit in 2^-64 of the result; when that could
-// sway the rounding (a near-halfway case) or the power is not exact, it returns false.
+// integer and *e10 the decimal exponent of the first. The scaling by an exact power of ten is
+// one rounded operation; false when that rounding could sway the result or the power of ten
+// would not be exact.
 bool round_significant(double a, int digits, uint64_t *n, int *e10)
 {
-    if (!kWideLongDouble)
+    if (!kExactDoubleOps)
         return false;
-    int e2;
-    std::frexp(a, &e2);
-    // floor((e2 - 1) log10 2) is the exponent or one less.
-    int e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
-    long double lo = kPow10L[digits - 1], hi = kPow10L[digits];
-    long double m = 0;
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    int e2 = static_cast<int>(bits >> 52) - 1023;  // a is in [2^e2, 2^(e2+1)) when normal
+    if (e2 < -1000)
+        return false;
+    // floor(e2 log10 2): the decimal exponent or one less.
+    int e = (e2 * 78913) >> 18;
+    double lo = kPow10[digits - 1], hi = kPow10[digits];
+    double m = 0;
     for (int attempt = 0; attempt < 2; attempt++, e++) {
         int k = digits - 1 - e;
-        if (k > kMaxPow10L || k < -kMaxPow10L)
+        if (k > 22 || k < -22)
             return false;
-        m = k >= 0 ? static_cast<long double>(a) * kPow10L[k] : static_cast<long double>(a) / kPow10L[-k];
+        m = k >= 0 ? a * kPow10[k] : a / kPow10[-k];
         if (m < hi)
             break;
     }
-    if (m < lo || m >= hi)
+    if (m < lo || m >= hi || !round_near(m, n))
         return false;
-    uint64_t whole = static_cast<uint64_t>(m);
-    long double frac = m - static_cast<long double>(whole);
-    long double slack = m * 0x1p-62L;
-    if (frac > 0.5L + slack)
-        whole++;
-    else if (frac >= 0.5L - slack)
-        return false;
-    if (static_cast<long double>(whole) >= hi) {
-        whole /= 10;
+    if (*n >= static_cast<uint64_t>(hi)) {  // 9.9999995 became 10.000000
+        *n /= 10;
         e++;
     }
-    *n = whole;
     *e10 = e;
     return true;
 }
@@ -198,18 +204,7 @@ bool round_significant(double a, int digits, uint64_t *n, int *e10)
 // Rounds a (finite, >= 0) to six decimals as printf "%f" does; *n gets a * 10^6 as an integer.
 bool round_six_decimals(double a, uint64_t *n)
 {
-    if (!kWideLongDouble || a >= 1e9)
-        return false;
-    long double m = static_cast<long double>(a) * 1e6L;
-    uint64_t whole = static_cast<uint64_t>(m);
-    long double frac = m - static_cast<long double>(whole);
-    long double slack = m * 0x1p-62L;
-    if (frac > 0.5L + slack)
-        whole++;
-    else if (frac >= 0.5L - slack)
-        return false;
-    *n = whole;
-    return true;
+    return kExactDoubleOps && a < 1e6 && round_near(a * 1e6, n);
 }
 
 // Writes the `count` lowest decimal digits of n, leading zeros included.
@@ -330,8 +325,10 @@ namespace {
 // s, c or %%, with no flag, width, precision or length.
 bool plain_format(const char *fmt)
 {
-    for (const char *p = std::strchr(fmt, '%'); p; p = std::strchr(p + 2, '%')) {
-        switch (p[1]) {
+    for (const char *p = fmt; *p; p++) {
+        if (*p != '%')
+            continue;
+        switch (*++p) {
         case 'd': case 'i': case 'e': case 'f': case 'g': case 's': case 'c': case '%':
             break;
         default:
@@ -343,27 +340,55 @@ bool plain_format(const char *fmt)
 
 constexpr size_t kOutSize = 1024;
 
-// Collects the text of one call and hands it to the stream in as few writes as it can.
+// Collects the text of one call and hands it to the stream in as few writes as it can. Where
+// the stream's own buffer is visible and has room, the text is put straight into it, as
+// putc_unlocked does (glibc leaves no room there for line-buffered or unbuffered streams, so
+// those always take the fwrite road).
 struct OutBuffer {
     FILE *fp;
-    char text[kOutSize];
-    size_t used;
+    char *begin, *at, *end;
+    bool direct;  // begin..end lies in the stream's buffer
     long total;
     bool failed;
+    char text[kOutSize];
 
+    explicit OutBuffer(FILE *stream) : fp(stream), total(0), failed(false)
+    {
+#if defined(__GLIBC__)
+        direct = fp->_IO_write_end - fp->_IO_write_ptr >= static_cast<ptrdiff_t>(kOutSize);
+        if (direct) {
+            begin = at = fp->_IO_write_ptr;
+            end = fp->_IO_write_end;
+            return;
+        }
+#endif
+        direct = false;
+        begin = at = text;
+        end = text + kOutSize;
+    }
     void flush()
     {
-        if (used > 0 && fwrite_unlocked(text, 1, used, fp) != used)
-            failed = true;
+        size_t used = static_cast<size_t>(at - begin);
         total += static_cast<long>(used);
-        used = 0;
+#if defined(__GLIBC__)
+        if (direct) {
+            fp->_IO_write_ptr = at;
+            direct = false;
+            begin = at = text;
+            end = text + kOutSize;
+            return;
+        }
+#endif
+        if (used > 0 && fwrite_unlocked(begin, 1, used, fp) != used)
+            failed = true;
+        at = begin;
     }
-    // Room for n more bytes, flushing first when they would not fit.
+    // Room for n more bytes (n <= kOutSize), flushing first when they would not fit.
     char *room(size_t n)
     {
-        if (used + n > kOutSize)
+        if (static_cast<size_t>(end - at) < n)
             flush();
-        return text + used;
+        return at;
     }
     void append(const char *s, size_t n)
     {
@@ -374,8 +399,10 @@ struct OutBuffer {
             total += static_cast<long>(n);
             return;
         }
-        std::memcpy(room(n), s, n);
-        used += n;
+        char *to = room(n);
+        for (size_t i = 0; i < n; i++)
+            to[i] = s[i];
+        at += n;
     }
 };
 
@@ -391,43 +418,38 @@ int out_printf(FILE *fp, const char *fmt, ...)
         return n;
     }
 
-    OutBuffer out;
-    out.fp = fp;
-    out.used = 0;
-    out.total = 0;
-    out.failed = false;
+    OutBuffer out(fp);
     const char *p = fmt;
     while (*p) {
-        const char *pct = std::strchr(p, '%');
-        if (!pct) {
-            out.append(p, std::strlen(p));
-            break;
-        }
+        // Literal text runs are short: a tab, a blank, a line break.
+        const char *pct = p;
+        while (*pct && *pct != '%')
+            pct++;
         out.append(p, static_cast<size_t>(pct - p));
+        if (!*pct)
+            break;
         char conv = pct[1];
         p = pct + 2;
         char *at = conv == 's' ? nullptr : out.room(kNumTextSize);
         switch (conv) {
         case 'd':
         case 'i':
-            out.used = static_cast<size_t>(put_d(at, va_arg(ap, int)) - out.text);
+            out.at = put_d(at, va_arg(ap, int));
             break;
         case 'e':
-            out.used = static_cast<size_t>(put_e(at, va_arg(ap, double)) - out.text);
+            out.at = put_e(at, va_arg(ap, double));
             break;
         case 'f':
-            out.used = static_cast<size_t>(put_f(at, va_arg(ap, double)) - out.text);
+            out.at = put_f(at, va_arg(ap, double));
             break;
         case 'g':
-            out.used = static_cast<size_t>(put_g(at, va_arg(ap, double)) - out.text);
+            out.at = put_g(at, va_arg(ap, double));
             break;
         case 'c':
-            *at = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
-            out.used++;
+            *out.at++ = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
             break;
         case '%':
-            *at = '%';
-            out.used++;
+            *out.at++ = '%';
             break;
         case 's': {
             const char *s = va_arg(ap, const char *);
