@@ -246,7 +246,7 @@ struct DataClasses {
     unsigned char of[256];
     constexpr DataClasses() : of()
     {
-        for (const char *d = " \t,()"; *d; d++)
+        for (const char *d = kDataDelims; *d; d++)
             of[static_cast<unsigned char>(*d)] = 1;
         of[0] = 2;
     }
@@ -258,7 +258,7 @@ constexpr DataClasses kDataClasses;
 void Next_Word(char *line, char *delims, char *word, const char *delimset)
 {
     size_t lead = 0, len = 0;
-    if (std::strcmp(delimset, " \t,()") == 0) {
+    if (delimset == kDataDelims || std::strcmp(delimset, kDataDelims) == 0) {
         // The data-line set, which every tool splits with: one table look-up a character,
         // copying while scanning (words and their delimiters are short).
         const unsigned char *of = kDataClasses.of;

@@ -36,29 +36,30 @@ bool scan_short_decimal(const char *p, double *value)
 {
     if (!kExactDoubleOps)
         return false;
+    // Leading zeros carry no digit; then at most 19 digits, the point anywhere among them.
+    const char *start = p;
+    while (*p == '0')
+        p++;
     uint64_t mant = 0;
-    int digits = 0, exp10 = 0;
-    bool any = false;
-    for (; is_digit(*p); p++) {
-        any = true;
-        if (mant == 0 && *p == '0')
-            continue;
-        if (++digits > 19)
-            return false;
+    int exp10 = 0;
+    const char *first = p;
+    for (; is_digit(*p); p++)
         mant = mant * 10 + static_cast<uint64_t>(*p - '0');
-    }
+    int digits = static_cast<int>(p - first);
+    bool any = p > start;
     if (*p == '.') {
-        for (p++; is_digit(*p); p++) {
-            any = true;
-            exp10--;
-            if (mant == 0 && *p == '0')
-                continue;
-            if (++digits > 19)
-                return false;
+        const char *frac = ++p;
+        if (digits == 0)
+            while (*p == '0')
+                p++;
+        const char *sig = p;
+        for (; is_digit(*p); p++)
             mant = mant * 10 + static_cast<uint64_t>(*p - '0');
-        }
+        digits += static_cast<int>(p - sig);
+        exp10 = -static_cast<int>(p - frac);
+        any = any || p > frac;
     }
-    if (!any)
+    if (!any || digits > 19)
         return false;
     if (*p == 'e' || *p == 'E') {
         p++;
@@ -207,13 +208,21 @@ bool round_six_decimals(double a, uint64_t *n)
     return kExactDoubleOps && a < 1e6 && round_near(a * 1e6, n);
 }
 
-// Writes the `count` lowest decimal digits of n, leading zeros included.
+// Writes the `count` lowest decimal digits of n, leading zeros included, two at a time.
 char *put_digits(char *p, uint64_t n, int count)
 {
-    for (int i = count - 1; i >= 0; i--) {
-        p[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    int i = count;
+    for (; i >= 2; i -= 2) {
+        const char *pair = kPairs + 2 * (n % 100);
+        p[i - 2] = pair[0];
+        p[i - 1] = pair[1];
+        n /= 100;
     }
+    if (i == 1)
+        p[0] = static_cast<char>('0' + n % 10);
     return p + count;
 }
 
