@@ -77,7 +77,8 @@ std::string random_word(std::mt19937_64 &rng)
     } else if (kind < 80) {
         // Integers around the edges of int and long.
         static const int64_t edges[] = {0, INT_MAX, INT_MIN, UINT_MAX, INT64_MAX, INT64_MIN};
-        int64_t v = edges[rng() % 6] + static_cast<int64_t>(rng() % 2001) - 1000;
+        // Wrapping around at the ends of long is fine: those words are wanted too.
+        int64_t v = static_cast<int64_t>(static_cast<uint64_t>(edges[rng() % 6]) + rng() % 2001 - 1000);
         if (rng() % 3 == 0)
             v = static_cast<int64_t>(rng()) >> (rng() % 64);
         w += std::to_string(v);
