@@ -62,6 +62,8 @@ namespace {
 inline int take_plain_run(FILE *fp, char *out, int room)
 {
 #if defined(__GLIBC__)
+    if (room <= 0)
+        return 0;
     const char *begin = fp->_IO_read_ptr;
     const char *end = fp->_IO_read_end;
     if (end - begin > room)
