@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,18 +14,32 @@
 
 namespace {
 
-constexpr size_t kStreamBufferSize = 1 << 18;
+constexpr size_t kStreamBufferSize = 1 << 16;
 constexpr char kBell = 7;
+
+// A record and the buffer of its stream come in one block: glibc takes a buffer size only
+// together with the buffer, and the block goes when the record goes (after the stream).
+constexpr size_t kRecordSpace = (sizeof(TypedFile) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                alignof(std::max_align_t);
 
 TypedFile *new_record()
 {
-    TypedFile *tf = static_cast<TypedFile *>(std::malloc(sizeof(TypedFile)));
+    TypedFile *tf = static_cast<TypedFile *>(std::malloc(kRecordSpace + kStreamBufferSize));
     if (!tf) {
         std::fputs("ERROR: No memory for a file record.\n", stdout);
         std::fflush(stdout);
         std::exit(1);
     }
     return tf;
+}
+
+// Opens path for the record, its stream fully buffered in the record's block.
+FILE *record_open(TypedFile *tf, const char *path, const char *mode)
+{
+    FILE *fp = plain_open(path, mode);
+    if (fp)
+        std::setvbuf(fp, reinterpret_cast<char *>(tf) + kRecordSpace, _IOFBF, kStreamBufferSize);
+    return fp;
 }
 
 }  // namespace
@@ -40,9 +55,6 @@ FILE *plain_open(const char *path, const char *mode)
         std::fclose(fp);
         return nullptr;
     }
-    // glibc ignores the size unless it is given the buffer too. Like the record, the buffer
-    // lives until the process ends (the tools close the stream themselves).
-    std::setvbuf(fp, static_cast<char *>(std::malloc(kStreamBufferSize)), _IOFBF, kStreamBufferSize);
     return fp;
 }
 
@@ -104,7 +116,7 @@ void xml_parse(FILE *fp, char *tag, char *contents, int tag_size, int contents_s
 TypedFile *file_open_read(const char *path)
 {
     TypedFile *tf = new_record();
-    tf->fp = plain_open(path, "r");
+    tf->fp = record_open(tf, path, "r");
     tf->dtype = 'R';
     tf->rows = -1;
     tf->cols = 0;
@@ -119,7 +131,7 @@ TypedFile *file_open_read(const char *path)
         std::printf("\nWARNING: File Type Tag not found as first tag. Unknown file type '%s'.\n", path);
         std::printf("Guesing type is Real Vector.\n");
         std::fclose(tf->fp);
-        tf->fp = plain_open(path, "r");
+        tf->fp = record_open(tf, path, "r");
         return tf;
     }
 
@@ -152,7 +164,7 @@ TypedFile *file_open_read(const char *path)
 TypedFile *file_open_write(const char *path, char dtype, int rows, int cols)
 {
     TypedFile *tf = new_record();
-    tf->fp = plain_open(path, "w");
+    tf->fp = record_open(tf, path, "w");
     tf->dtype = dtype;
     tf->rows = rows;
     tf->cols = cols;
