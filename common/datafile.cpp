@@ -81,7 +81,7 @@ inline int take_plain_run(FILE *fp, char *out, int room)
     if (end - begin > room)
         end = begin + room;
     const char *q = begin;
-    // Eight bytes at a time while none of them is a line break or a '/'.
+    // Eight bytes at a time while none of them is a line break or a '/', copying as it goes.
     constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     while (end - q >= 8) {
         uint64_t x;
@@ -89,12 +89,12 @@ inline int take_plain_run(FILE *fp, char *out, int room)
         uint64_t a = x ^ (ones * '\n'), b = x ^ (ones * '/');
         if ((((a - ones) & ~a) | ((b - ones) & ~b)) & highs)
             break;
+        std::memcpy(out + (q - begin), &x, sizeof x);
         q += 8;
     }
-    while (q < end && *q != '\n' && *q != '/')
-        q++;
+    for (; q < end && *q != '\n' && *q != '/'; q++)
+        out[q - begin] = *q;
     int n = static_cast<int>(q - begin);
-    std::memcpy(out, begin, static_cast<size_t>(n));
     fp->_IO_read_ptr += n;
     return n;
 #else
@@ -288,6 +288,11 @@ void Next_Word(char *line, char *delims, char *word, const char *delimset)
     }
     delims[lead] = '\0';
     word[len] = '\0';
-    size_t rest = std::strlen(line + lead + len);
-    std::memmove(line, line + lead + len, rest + 1);
+    // The rest of a data line is short; move it down a byte at a time, terminator and all.
+    if (lead + len > 0) {
+        char *to = line;
+        const char *from = line + lead + len;
+        while ((*to++ = *from++) != '\0') {
+        }
+    }
 }
