@@ -67,9 +67,13 @@ median() {  # microseconds in, seconds out
         m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
         printf "%.3f", m / 1e6 }'
 }
-declare -A MED
+fastest() {
+    tr ' ' '\n' <<<"$1" | grep . | sort -n | head -1 | awk '{ printf "%.3f", $1 / 1e6 }'
+}
+declare -A MED MIN
 for name in "${NAMES[@]}"; do
     MED[$name]=$(median "${TIMES[$name]}")
+    MIN[$name]=$(fastest "${TIMES[$name]}")
 done
 
 peak_rss() {  # kilobytes
@@ -82,10 +86,11 @@ status=0
 cmp -s "$WORK/out.mag" "$WORK/out.awk" && same_mod=yes || { same_mod=NO; status=1; }
 cmp -s "$WORK/out.plain" "$WORK/out.awk" && same_plain=yes || { same_plain=NO; status=1; }
 
-echo "modulus on $ENTRIES complex entries ($(du -m "$INPUT" | cut -f1) MB), median of $RUNS runs, seconds:"
+echo "modulus on $ENTRIES complex entries ($(du -m "$INPUT" | cut -f1) MB), $RUNS runs each, wall-clock seconds:"
+printf '  %-8s %8s %8s   %s\n' tool median fastest "median against modulus"
 for name in "${NAMES[@]}"; do
-    printf '  %-8s %7s s   %s\n' "$name" "${MED[$name]}" \
-        "$(awk -v a="${MED[$name]}" -v m="${MED[modulus]}" 'BEGIN { printf "%.2fx the time of modulus", a / m }')"
+    printf '  %-8s %8s %8s   %s\n' "$name" "${MED[$name]}" "${MIN[$name]}" \
+        "$(awk -v a="${MED[$name]}" -v m="${MED[modulus]}" 'BEGIN { printf "%.2fx", a / m }')"
 done
 awk -v a="${MED[mawk]}" -v p="${MED[plain]}" -v m="${MED[modulus]}" -v w="${MED[wc]}" 'BEGIN {
     printf "  modulus is %.1fx faster than mawk, %.1fx faster than plain stdio, %.1fx the floor (wc -l)\n", a / m, p / m, m / w }'
