@@ -359,9 +359,10 @@ struct OutBuffer {
     bool direct;  // begin..end lies in the stream's buffer
     long total;
     bool failed;
-    char text[kOutSize];
+    bool has_nul;  // a %c wrote a NUL byte into the text
+    char text[kOutSize + 1];
 
-    explicit OutBuffer(FILE *stream) : fp(stream), total(0), failed(false)
+    explicit OutBuffer(FILE *stream) : fp(stream), total(0), failed(false), has_nul(false)
     {
 #if defined(__GLIBC__)
         direct = fp->_IO_write_end - fp->_IO_write_ptr >= static_cast<ptrdiff_t>(kOutSize);
@@ -388,9 +389,25 @@ struct OutBuffer {
             return;
         }
 #endif
-        if (used > 0 && fwrite_unlocked(begin, 1, used, fp) != used)
-            failed = true;
+        if (used > 0)
+            put_text(begin, used, has_nul);
         at = begin;
+        has_nul = false;
+    }
+    // fwrite counts a write that failed while flushing a line-buffered stream as done, where
+    // fprintf reports it; fputs reports it too, so text without a NUL byte goes that way.
+    void put_text(char *s, size_t n, bool nul_inside)
+    {
+        if (nul_inside) {
+            if (fwrite_unlocked(s, 1, n, fp) != n)
+                failed = true;
+            return;
+        }
+        char kept = s[n];
+        s[n] = '\0';
+        if (fputs_unlocked(s, fp) == EOF)
+            failed = true;
+        s[n] = kept;
     }
     // Room for n more bytes (n <= kOutSize), flushing first when they would not fit.
     char *room(size_t n)
@@ -401,17 +418,15 @@ struct OutBuffer {
     }
     void append(const char *s, size_t n)
     {
-        if (n > kOutSize / 2) {
-            flush();
-            if (fwrite_unlocked(s, 1, n, fp) != n)
-                failed = true;
-            total += static_cast<long>(n);
-            return;
+        while (n > 0) {
+            size_t part = n < kOutSize ? n : kOutSize;
+            char *to = room(part);
+            for (size_t i = 0; i < part; i++)
+                to[i] = s[i];
+            at += part;
+            s += part;
+            n -= part;
         }
-        char *to = room(n);
-        for (size_t i = 0; i < n; i++)
-            to[i] = s[i];
-        at += n;
     }
 };
 
@@ -455,7 +470,9 @@ int out_printf(FILE *fp, const char *fmt, ...)
             out.at = put_g(at, va_arg(ap, double));
             break;
         case 'c':
-            *out.at++ = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
+            *out.at = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
+            out.has_nul = out.has_nul || *out.at == '\0';
+            out.at++;
             break;
         case '%':
             *out.at++ = '%';

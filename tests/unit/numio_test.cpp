@@ -274,6 +274,22 @@ TEST(OutPrintf, OtherConversionsAndLongTextAsPrintf)
     EXPECT_SAME_AS_PRINTF("plain text only\n");
     EXPECT_SAME_AS_PRINTF("");
     EXPECT_SAME_AS_PRINTF("%s|%c|%%|%s\n", longtext.c_str(), 'q', "");
+    // Long literal text around the conversions.
+    EXPECT_SAME_AS_PRINTF("................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "%d................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................%e",
+                          7, 0.5);
     EXPECT_SAME_AS_PRINTF("%c%c", 0, 255);
     // More text than one call's buffer holds.
     EXPECT_SAME_AS_PRINTF("%f %f %f %f %f %f\n", -DBL_MAX, DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX, DBL_MAX);
@@ -283,14 +299,25 @@ TEST(OutPrintf, OtherConversionsAndLongTextAsPrintf)
     EXPECT_SAME_AS_PRINTF("%d\t%e %u\n", 1, 2.0, 3u);
 }
 
-TEST(OutPrintf, WriteErrorGivesMinusOne)
+TEST(OutPrintf, WriteErrorsReportedAsFprintf)
 {
-    FILE *fp = std::fopen("/dev/full", "w");
-    if (!fp)
-        GTEST_SKIP() << "no /dev/full";
-    std::setvbuf(fp, nullptr, _IONBF, 0);
-    EXPECT_EQ(-1, out_printf(fp, "%d\t%e\n", 1, 2.0));
-    std::fclose(fp);
+    // On a full device, with each kind of buffering: what each call returns as the stream fills
+    // and fails, and once its error flag is set.
+    for (int mode : {_IONBF, _IOLBF, _IOFBF}) {
+        FILE *a = std::fopen("/dev/full", "w");
+        FILE *b = std::fopen("/dev/full", "w");
+        if (!a || !b)
+            GTEST_SKIP() << "no /dev/full";
+        std::setvbuf(a, nullptr, mode, 64);
+        std::setvbuf(b, nullptr, mode, 64);
+        for (int i = 0; i < 12; i++) {
+            int want = std::fprintf(a, "%d\t%e\n", i, 2.0);
+            int got = out_printf(b, "%d\t%e\n", i, 2.0);
+            EXPECT_EQ(want, got) << "mode " << mode << " call " << i;
+        }
+        std::fclose(a);
+        std::fclose(b);
+    }
 }
 
 }  // namespace
