@@ -113,8 +113,8 @@ int scan_double(const char *word, double *value)
     bool negative = false;
     if (*p == '-' || *p == '+')
         negative = *p++ == '-';
-    // from_chars takes no sign and would read "inf"/"nan" and a hex prefix differently from
-    // %lf; only a word that starts like a decimal and is read to its end is taken here.
+    // from_chars takes no '+' and reads "inf", "nan" and a hex prefix otherwise than %lf;
+    // only a word that starts like a decimal and is read to its very end is taken here.
     if (is_digit(*p) || (*p == '.' && is_digit(p[1]))) {
         double v;
         if (scan_short_decimal(p, &v)) {
