@@ -1,6 +1,9 @@
 #include "datafile.h"
 
 #include <sys/stat.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cctype>
 #include <cstddef>
@@ -81,6 +84,25 @@ inline int take_plain_run(FILE *fp, char *out, int room)
     if (end - begin > room)
         end = begin + room;
     const char *q = begin;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the machine has the vector unit every x86-64 has.
+    const __m128i breaks = _mm_set1_epi8('\n'), slashes = _mm_set1_epi8('/');
+    while (end - q >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        unsigned hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, breaks), _mm_cmpeq_epi8(x, slashes))));
+        // The whole block is stored, even past the run's end: that stays inside room, and
+        // what lands past the run is written over later or lies past the terminator.
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (q - begin)), x);
+        if (hits) {
+            q += __builtin_ctz(hits);
+            int n = static_cast<int>(q - begin);
+            fp->_IO_read_ptr += n;
+            return n;
+        }
+        q += 16;
+    }
+#endif
     // Eight bytes at a time while none of them is a line break or a '/', copying as it goes.
     constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     while (end - q >= 8) {
