@@ -36,19 +36,9 @@ TypedFile *new_record()
     return tf;
 }
 
-// Opens path for the record, its stream fully buffered in the record's block.
-FILE *record_open(TypedFile *tf, const char *path, const char *mode)
-{
-    FILE *fp = plain_open(path, mode);
-    if (fp)
-        std::setvbuf(fp, reinterpret_cast<char *>(tf) + kRecordSpace, _IOFBF, kStreamBufferSize);
-    return fp;
-}
-
-}  // namespace
-
-// A directory opens for reading on POSIX but yields no data; it is no data file.
-FILE *plain_open(const char *path, const char *mode)
+// A directory opens for reading on POSIX but yields no data; it is no data file. The stream
+// is fully buffered, in buffer when one is given (of kStreamBufferSize bytes).
+FILE *open_stream(const char *path, const char *mode, char *buffer)
 {
     FILE *fp = std::fopen(path, mode);
     if (!fp)
@@ -58,8 +48,19 @@ FILE *plain_open(const char *path, const char *mode)
         std::fclose(fp);
         return nullptr;
     }
+    std::setvbuf(fp, buffer, _IOFBF, kStreamBufferSize);
     return fp;
 }
+
+// Opens path for the record, its stream buffered in the record's block.
+FILE *record_open(TypedFile *tf, const char *path, const char *mode)
+{
+    return open_stream(path, mode, reinterpret_cast<char *>(tf) + kRecordSpace);
+}
+
+}  // namespace
+
+FILE *plain_open(const char *path, const char *mode) { return open_stream(path, mode, nullptr); }
 
 namespace {
 
@@ -274,47 +275,14 @@ int Read_Line(FILE *fp, char *line, int limit)
     }
 }
 
-namespace {
-
-// What each character is to a word of a data line: 0 belongs to it, 1 is a delimiter of
-// kDataDelims, 2 is the terminator.
-struct DataClasses {
-    unsigned char of[256];
-    constexpr DataClasses() : of()
-    {
-        for (const char *d = kDataDelims; *d; d++)
-            of[static_cast<unsigned char>(*d)] = 1;
-        of[0] = 2;
-    }
-};
-constexpr DataClasses kDataClasses;
-
-}  // namespace
-
 void Next_Word(char *line, char *delims, char *word, const char *delimset)
 {
-    size_t lead = 0, len = 0;
-    if (delimset == kDataDelims || std::strcmp(delimset, kDataDelims) == 0) {
-        // The data-line set, which every tool splits with: one table look-up a character,
-        // copying while scanning (words and their delimiters are short).
-        const unsigned char *of = kDataClasses.of;
-        for (char c; of[static_cast<unsigned char>(c = line[lead])] == 1; lead++)
-            delims[lead] = c;
-        for (char c; of[static_cast<unsigned char>(c = line[lead + len])] == 0; len++)
-            word[len] = c;
-    } else {
-        lead = std::strspn(line, delimset);
-        len = std::strcspn(line + lead, delimset);
-        std::memcpy(delims, line, lead);
-        std::memcpy(word, line + lead, len);
-    }
+    size_t lead = std::strspn(line, delimset);
+    std::memcpy(delims, line, lead);
     delims[lead] = '\0';
+    size_t len = std::strcspn(line + lead, delimset);
+    std::memcpy(word, line + lead, len);
     word[len] = '\0';
-    // The rest of a data line is short; move it down a byte at a time, terminator and all.
-    if (lead + len > 0) {
-        char *to = line;
-        const char *from = line + lead + len;
-        while ((*to++ = *from++) != '\0') {
-        }
-    }
+    size_t rest = std::strlen(line + lead + len);
+    std::memmove(line, line + lead + len, rest + 1);
 }
