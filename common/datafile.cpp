@@ -1,8 +1,13 @@
 #include "datafile.h"
 
 #include <sys/stat.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -15,9 +20,14 @@ namespace {
 constexpr size_t kStreamBufferSize = 1 << 16;
 constexpr char kBell = 7;
 
+// A record and the buffer of its stream come in one block: glibc takes a buffer size only
+// together with the buffer, and the block goes when the record goes (after the stream).
+constexpr size_t kRecordSpace = (sizeof(TypedFile) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                alignof(std::max_align_t);
+
 TypedFile *new_record()
 {
-    TypedFile *tf = static_cast<TypedFile *>(std::malloc(sizeof(TypedFile)));
+    TypedFile *tf = static_cast<TypedFile *>(std::malloc(kRecordSpace + kStreamBufferSize));
     if (!tf) {
         std::fputs("ERROR: No memory for a file record.\n", stdout);
         std::fflush(stdout);
@@ -26,10 +36,9 @@ TypedFile *new_record()
     return tf;
 }
 
-}  // namespace
-
-// A directory opens for reading on POSIX but yields no data; it is no data file.
-FILE *plain_open(const char *path, const char *mode)
+// A directory opens for reading on POSIX but yields no data; it is no data file. The stream
+// is fully buffered, in buffer when one is given (of kStreamBufferSize bytes).
+FILE *open_stream(const char *path, const char *mode, char *buffer)
 {
     FILE *fp = std::fopen(path, mode);
     if (!fp)
@@ -39,9 +48,19 @@ FILE *plain_open(const char *path, const char *mode)
         std::fclose(fp);
         return nullptr;
     }
-    std::setvbuf(fp, nullptr, _IOFBF, kStreamBufferSize);
+    std::setvbuf(fp, buffer, _IOFBF, kStreamBufferSize);
     return fp;
 }
+
+// Opens path for the record, its stream buffered in the record's block.
+FILE *record_open(TypedFile *tf, const char *path, const char *mode)
+{
+    return open_stream(path, mode, reinterpret_cast<char *>(tf) + kRecordSpace);
+}
+
+}  // namespace
+
+FILE *plain_open(const char *path, const char *mode) { return open_stream(path, mode, nullptr); }
 
 namespace {
 
@@ -50,6 +69,63 @@ namespace {
     std::printf("ERROR: Bad Matrix %s Dimension '%s'\n.", which, word);
     std::fflush(stdout);
     std::exit(1);
+}
+
+// Copies at most room characters that need no rule of their own (none is a line break or a
+// '/', which may open a comment) straight out of the stream's buffer to out, and returns their
+// number. The character loop of Read_Line then reads the one that stopped the run; this only
+// saves it the work for the plain characters. Where the buffer is not visible it copies none.
+inline int take_plain_run(FILE *fp, char *out, int room)
+{
+#if defined(__GLIBC__)
+    if (room <= 0)
+        return 0;
+    const char *begin = fp->_IO_read_ptr;
+    const char *end = fp->_IO_read_end;
+    if (end - begin > room)
+        end = begin + room;
+    const char *q = begin;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the machine has the vector unit every x86-64 has.
+    const __m128i breaks = _mm_set1_epi8('\n'), slashes = _mm_set1_epi8('/');
+    while (end - q >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        unsigned hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, breaks), _mm_cmpeq_epi8(x, slashes))));
+        // The whole block is stored, even past the run's end: that stays inside room, and
+        // what lands past the run is written over later or lies past the terminator.
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (q - begin)), x);
+        if (hits) {
+            q += __builtin_ctz(hits);
+            int n = static_cast<int>(q - begin);
+            fp->_IO_read_ptr += n;
+            return n;
+        }
+        q += 16;
+    }
+#endif
+    // Eight bytes at a time while none of them is a line break or a '/', copying as it goes.
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    while (end - q >= 8) {
+        uint64_t x;
+        std::memcpy(&x, q, sizeof x);
+        uint64_t a = x ^ (ones * '\n'), b = x ^ (ones * '/');
+        if ((((a - ones) & ~a) | ((b - ones) & ~b)) & highs)
+            break;
+        std::memcpy(out + (q - begin), &x, sizeof x);
+        q += 8;
+    }
+    for (; q < end && *q != '\n' && *q != '/'; q++)
+        out[q - begin] = *q;
+    int n = static_cast<int>(q - begin);
+    fp->_IO_read_ptr += n;
+    return n;
+#else
+    (void)fp;
+    (void)out;
+    (void)room;
+    return 0;
+#endif
 }
 
 }  // namespace
@@ -63,7 +139,7 @@ void xml_parse(FILE *fp, char *tag, char *contents, int tag_size, int contents_s
 TypedFile *file_open_read(const char *path)
 {
     TypedFile *tf = new_record();
-    tf->fp = plain_open(path, "r");
+    tf->fp = record_open(tf, path, "r");
     tf->dtype = 'R';
     tf->rows = -1;
     tf->cols = 0;
@@ -78,7 +154,7 @@ TypedFile *file_open_read(const char *path)
         std::printf("\nWARNING: File Type Tag not found as first tag. Unknown file type '%s'.\n", path);
         std::printf("Guesing type is Real Vector.\n");
         std::fclose(tf->fp);
-        tf->fp = plain_open(path, "r");
+        tf->fp = record_open(tf, path, "r");
         return tf;
     }
 
@@ -111,7 +187,7 @@ TypedFile *file_open_read(const char *path)
 TypedFile *file_open_write(const char *path, char dtype, int rows, int cols)
 {
     TypedFile *tf = new_record();
-    tf->fp = plain_open(path, "w");
+    tf->fp = record_open(tf, path, "w");
     tf->dtype = dtype;
     tf->rows = rows;
     tf->cols = cols;
@@ -139,6 +215,13 @@ int Read_Line(FILE *fp, char *line, int limit)
                 break;
             if (p == '\n' && n > 0)
                 break;
+            if (p != '/') {
+                int taken = take_plain_run(fp, line + n, limit - 1 - n);
+                if (taken > 0) {
+                    n += taken;
+                    p = static_cast<unsigned char>(line[n - 1]);
+                }
+            }
             int ch = getc_unlocked(fp);
             if (ch == EOF)
                 break;
@@ -178,9 +261,11 @@ int Read_Line(FILE *fp, char *line, int limit)
         if (!too_long && n > 0 && line[n - 1] == '\r')
             n--;
         line[n] = '\0';
-        const char *first = line + std::strspn(line, " \t");
         if (feof_unlocked(fp) || ferror_unlocked(fp))
             return 1;
+        const char *first = line;
+        while (*first == ' ' || *first == '\t')
+            first++;
         if (*first != '!')
             return 0;
         n = 0;

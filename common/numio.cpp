@@ -1,24 +1,494 @@
 #include "numio.h"
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
-int scan_int(const char *word, int *value) { return std::sscanf(word, "%d", value) == 1; }
+// Plain decimal words and finite values take a fast road; anything else is handed to sscanf /
+// snprintf, so an odd word or value never depends on the fast road being right. The fast road
+// has two lanes: short numbers are done here by arithmetic that is exact by construction (or
+// that knows when it might not be), the rest by std::from_chars / std::to_chars, which round
+// correctly, as glibc's scanf and printf do.
 
-int scan_double(const char *word, double *value) { return std::sscanf(word, "%lf", value) == 1; }
+namespace {
 
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "%d" reads its digits through strtol and keeps the low bits of the long it gets; up to 18
+// digits fit a long exactly, longer runs (and leading blanks, which %d skips) go to sscanf.
+constexpr int kIntFastDigits = 18;
+
+// Exact powers of ten: every one up to 1e22 is a double.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// One operation on doubles must round once, to double.
+constexpr bool kExactDoubleOps = FLT_EVAL_METHOD == 0;
+
+// A word of at most 19 significant digits and a short exponent whose digits fit 2^53 and
+// whose power of ten is exact is one correctly rounded multiply or divide away from its value.
+// Returns false for every other word, which the callers then read another way.
+bool scan_short_decimal(const char *p, double *value)
+{
+    if (!kExactDoubleOps)
+        return false;
+    // Leading zeros carry no digit; then at most 19 digits, the point anywhere among them.
+    const char *start = p;
+    while (*p == '0')
+        p++;
+    uint64_t mant = 0;
+    int exp10 = 0;
+    const char *first = p;
+    for (; is_digit(*p); p++)
+        mant = mant * 10 + static_cast<uint64_t>(*p - '0');
+    int digits = static_cast<int>(p - first);
+    bool any = p > start;
+    if (*p == '.') {
+        const char *frac = ++p;
+        if (digits == 0)
+            while (*p == '0')
+                p++;
+        const char *sig = p;
+        for (; is_digit(*p); p++)
+            mant = mant * 10 + static_cast<uint64_t>(*p - '0');
+        digits += static_cast<int>(p - sig);
+        exp10 = -static_cast<int>(p - frac);
+        any = any || p > frac;
+    }
+    if (!any || digits > 19)
+        return false;
+    if (*p == 'e' || *p == 'E') {
+        p++;
+        bool negative = false;
+        if (*p == '-' || *p == '+')
+            negative = *p++ == '-';
+        if (!is_digit(*p))
+            return false;
+        int e = 0;
+        for (; is_digit(*p); p++) {
+            e = e * 10 + (*p - '0');
+            if (e > 1000)
+                return false;
+        }
+        exp10 += negative ? -e : e;
+    }
+    if (*p != '\0' || mant > (uint64_t{1} << 53))
+        return false;
+    if (mant == 0) {
+        *value = 0.0;
+        return true;
+    }
+    if (exp10 < -22 || exp10 > 22)
+        return false;
+    double m = static_cast<double>(mant);
+    *value = exp10 < 0 ? m / kPow10[-exp10] : m * kPow10[exp10];
+    return true;
+}
+
+}  // namespace
+
+int scan_int(const char *word, int *value)
+{
+    const char *p = word;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    const char *digits = p;
+    long v = 0;
+    while (is_digit(*p) && p - digits < kIntFastDigits)
+        v = v * 10 + (*p++ - '0');
+    if (p == digits || is_digit(*p))
+        return std::sscanf(word, "%d", value) == 1;
+    *value = static_cast<int>(negative ? -v : v);
+    return 1;
+}
+
+int scan_double(const char *word, double *value)
+{
+    const char *p = word;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    // from_chars takes no '+' and reads "inf", "nan" and a hex prefix otherwise than %lf;
+    // only a word that starts like a decimal and is read to its very end is taken here.
+    if (is_digit(*p) || (*p == '.' && is_digit(p[1]))) {
+        double v;
+        if (scan_short_decimal(p, &v)) {
+            *value = negative ? -v : v;
+            return 1;
+        }
+        const char *end = p + std::strlen(p);
+        std::from_chars_result r = std::from_chars(p, end, v, std::chars_format::general);
+        // An overflow comes back as an error and goes to sscanf, which gives inf.
+        if (r.ec == std::errc() && r.ptr == end) {
+            *value = negative ? -v : v;
+            return 1;
+        }
+    }
+    return std::sscanf(word, "%lf", value) == 1;
+}
+
+// Single precision is read by few tools and never in bulk; sscanf keeps it exact.
 int scan_float(const char *word, float *value) { return std::sscanf(word, "%f", value) == 1; }
 
-char *put_d(char *p, int v) { return p + std::snprintf(p, kNumTextSize, "%d", v); }
-char *put_e(char *p, double v) { return p + std::snprintf(p, kNumTextSize, "%e", v); }
-char *put_f(char *p, double v) { return p + std::snprintf(p, kNumTextSize, "%f", v); }
-char *put_g(char *p, double v) { return p + std::snprintf(p, kNumTextSize, "%g", v); }
+char *put_d(char *p, int v)
+{
+    return std::to_chars(p, p + kNumTextSize, v).ptr;
+}
+
+namespace {
+
+// printf's texts for the values to_chars is not asked about.
+char *put_special(char *p, double v)
+{
+    const char *text = std::isnan(v) ? (std::signbit(v) ? "-nan" : "nan") : (v < 0 ? "-inf" : "inf");
+    size_t n = std::strlen(text);
+    std::memcpy(p, text, n);
+    return p + n;
+}
+
+// Rounds m (>= 0) to the nearest integer as printf rounds the exact value m stands for, when
+// m is that value give or take 2^-53 of it: false when the two could round apart (near a
+// halfway point; a true halfway point is left to the exact lane as well).
+bool round_near(double m, uint64_t *n)
+{
+    uint64_t whole = static_cast<uint64_t>(m);
+    double frac = m - static_cast<double>(whole);
+    double slack = m * 0x1p-52;
+    if (frac > 0.5 + slack)
+        whole++;
+    else if (frac >= 0.5 - slack)
+        return false;
+    *n = whole;
+    return true;
+}
+
+// Rounds a (finite, > 0) to `digits` significant digits as printf does: *n gets them as an
+// integer and *e10 the decimal exponent of the first. The scaling by an exact power of ten is
+// one rounded operation; false when that rounding could sway the result or the power of ten
+// would not be exact.
+bool round_significant(double a, int digits, uint64_t *n, int *e10)
+{
+    if (!kExactDoubleOps)
+        return false;
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    int e2 = static_cast<int>(bits >> 52) - 1023;  // a is in [2^e2, 2^(e2+1)) when normal
+    if (e2 < -1000)
+        return false;
+    // floor(e2 log10 2): the decimal exponent or one less.
+    int e = (e2 * 78913) >> 18;
+    double lo = kPow10[digits - 1], hi = kPow10[digits];
+    double m = 0;
+    for (int attempt = 0; attempt < 2; attempt++, e++) {
+        int k = digits - 1 - e;
+        if (k > 22 || k < -22)
+            return false;
+        m = k >= 0 ? a * kPow10[k] : a / kPow10[-k];
+        if (m < hi)
+            break;
+    }
+    if (m < lo || m >= hi || !round_near(m, n))
+        return false;
+    if (*n >= static_cast<uint64_t>(hi)) {  // 9.9999995 became 10.000000
+        *n /= 10;
+        e++;
+    }
+    *e10 = e;
+    return true;
+}
+
+// Rounds a (finite, >= 0) to six decimals as printf "%f" does; *n gets a * 10^6 as an integer.
+bool round_six_decimals(double a, uint64_t *n)
+{
+    return kExactDoubleOps && a < 1e6 && round_near(a * 1e6, n);
+}
+
+// Writes the `count` lowest decimal digits of n, leading zeros included, two at a time.
+char *put_digits(char *p, uint64_t n, int count)
+{
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    int i = count;
+    for (; i >= 2; i -= 2) {
+        const char *pair = kPairs + 2 * (n % 100);
+        p[i - 2] = pair[0];
+        p[i - 1] = pair[1];
+        n /= 100;
+    }
+    if (i == 1)
+        p[0] = static_cast<char>('0' + n % 10);
+    return p + count;
+}
+
+char *put_exponent(char *p, int e10)
+{
+    *p++ = 'e';
+    *p++ = e10 < 0 ? '-' : '+';
+    unsigned u = static_cast<unsigned>(e10 < 0 ? -e10 : e10);
+    return put_digits(p, u, u >= 100 ? 3 : 2);
+}
+
+// The short lane of each format; null when the value needs the long one.
+char *put_e_short(char *p, double v)
+{
+    uint64_t n;
+    int e10;
+    if (v == 0 || !round_significant(std::fabs(v), 7, &n, &e10))
+        return nullptr;
+    if (std::signbit(v))
+        *p++ = '-';
+    *p++ = static_cast<char>('0' + n / 1000000);
+    *p++ = '.';
+    p = put_digits(p, n % 1000000, 6);
+    return put_exponent(p, e10);
+}
+
+char *put_f_short(char *p, double v)
+{
+    uint64_t n;
+    if (!round_six_decimals(std::fabs(v), &n))
+        return nullptr;
+    if (std::signbit(v))
+        *p++ = '-';
+    p = std::to_chars(p, p + 20, n / 1000000).ptr;
+    *p++ = '.';
+    return put_digits(p, n % 1000000, 6);
+}
+
+char *put_g_short(char *p, double v)
+{
+    uint64_t n;
+    int e10;
+    if (v == 0 || !round_significant(std::fabs(v), 6, &n, &e10))
+        return nullptr;
+    if (std::signbit(v))
+        *p++ = '-';
+    int kept = 6;  // significant digits left once trailing zeros go
+    while (kept > 1 && n % 10 == 0) {
+        n /= 10;
+        kept--;
+    }
+    if (e10 < -4 || e10 >= 6) {
+        p = put_digits(p, n, kept);
+        if (kept > 1) {
+            std::memmove(p - kept + 2, p - kept + 1, static_cast<size_t>(kept - 1));
+            p[-kept + 1] = '.';
+            p++;
+        }
+        return put_exponent(p, e10);
+    }
+    if (e10 < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > e10; i--)
+            *p++ = '0';
+        return put_digits(p, n, kept);
+    }
+    // e10 + 1 digits before the point, the rest (if any) after it.
+    int before = e10 + 1;
+    if (kept <= before) {
+        p = put_digits(p, n, kept);
+        for (int i = kept; i < before; i++)
+            *p++ = '0';
+        return p;
+    }
+    p = put_digits(p, n, kept);
+    std::memmove(p - kept + before + 1, p - kept + before, static_cast<size_t>(kept - before));
+    p[-kept + before] = '.';
+    return p + 1;
+}
+
+inline char *put_fmt(char *p, double v, std::chars_format fmt)
+{
+    if (!std::isfinite(v))
+        return put_special(p, v);
+    char *q = fmt == std::chars_format::scientific ? put_e_short(p, v)
+              : fmt == std::chars_format::fixed    ? put_f_short(p, v)
+                                                   : put_g_short(p, v);
+    if (q)
+        return q;
+    std::to_chars_result r = std::to_chars(p, p + kNumTextSize, v, fmt, 6);
+    if (r.ec != std::errc())
+        return p + std::snprintf(p, kNumTextSize, fmt == std::chars_format::scientific ? "%e"
+                                                  : fmt == std::chars_format::fixed    ? "%f"
+                                                                                       : "%g",
+                                 v);
+    return r.ptr;
+}
+
+}  // namespace
+
+char *put_e(char *p, double v) { return put_fmt(p, v, std::chars_format::scientific); }
+char *put_f(char *p, double v) { return put_fmt(p, v, std::chars_format::fixed); }
+char *put_g(char *p, double v) { return put_fmt(p, v, std::chars_format::general); }
+
+namespace {
+
+// True when every conversion of fmt is one out_printf formats itself: a bare d, i, e, f, g,
+// s, c or %%, with no flag, width, precision or length.
+bool plain_format(const char *fmt)
+{
+    for (const char *p = fmt; *p; p++) {
+        if (*p != '%')
+            continue;
+        switch (*++p) {
+        case 'd': case 'i': case 'e': case 'f': case 'g': case 's': case 'c': case '%':
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr size_t kOutSize = 1024;
+
+// Collects the text of one call and hands it to the stream in as few writes as it can. Where
+// the stream's own buffer is visible and has room, the text is put straight into it, as
+// putc_unlocked does (glibc leaves no room there for line-buffered or unbuffered streams, so
+// those always take the fwrite road).
+struct OutBuffer {
+    FILE *fp;
+    char *begin, *at, *end;
+    bool direct;  // begin..end lies in the stream's buffer
+    long total;
+    bool failed;
+    bool has_nul;  // a %c wrote a NUL byte into the text
+    char text[kOutSize + 1];
+
+    explicit OutBuffer(FILE *stream) : fp(stream), total(0), failed(false), has_nul(false)
+    {
+#if defined(__GLIBC__)
+        direct = fp->_IO_write_end - fp->_IO_write_ptr >= static_cast<ptrdiff_t>(kOutSize);
+        if (direct) {
+            begin = at = fp->_IO_write_ptr;
+            end = fp->_IO_write_end;
+            return;
+        }
+#endif
+        direct = false;
+        begin = at = text;
+        end = text + kOutSize;
+    }
+    void flush()
+    {
+        size_t used = static_cast<size_t>(at - begin);
+        total += static_cast<long>(used);
+#if defined(__GLIBC__)
+        if (direct) {
+            fp->_IO_write_ptr = at;
+            direct = false;
+            begin = at = text;
+            end = text + kOutSize;
+            return;
+        }
+#endif
+        if (used > 0)
+            put_text(begin, used, has_nul);
+        at = begin;
+        has_nul = false;
+    }
+    // fwrite counts a write that failed while flushing a line-buffered stream as done, where
+    // fprintf reports it; fputs reports it too, so text without a NUL byte goes that way.
+    void put_text(char *s, size_t n, bool nul_inside)
+    {
+        if (nul_inside) {
+            if (fwrite_unlocked(s, 1, n, fp) != n)
+                failed = true;
+            return;
+        }
+        char kept = s[n];
+        s[n] = '\0';
+        if (fputs_unlocked(s, fp) == EOF)
+            failed = true;
+        s[n] = kept;
+    }
+    // Room for n more bytes (n <= kOutSize), flushing first when they would not fit.
+    char *room(size_t n)
+    {
+        if (static_cast<size_t>(end - at) < n)
+            flush();
+        return at;
+    }
+    void append(const char *s, size_t n)
+    {
+        while (n > 0) {
+            size_t part = n < kOutSize ? n : kOutSize;
+            char *to = room(part);
+            for (size_t i = 0; i < part; i++)
+                to[i] = s[i];
+            at += part;
+            s += part;
+            n -= part;
+        }
+    }
+};
+
+}  // namespace
 
 int out_printf(FILE *fp, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    int n = std::vfprintf(fp, fmt, ap);
+    if (!plain_format(fmt)) {
+        int n = std::vfprintf(fp, fmt, ap);
+        va_end(ap);
+        return n;
+    }
+
+    OutBuffer out(fp);
+    const char *p = fmt;
+    while (*p) {
+        // Literal text runs are short: a tab, a blank, a line break.
+        const char *pct = p;
+        while (*pct && *pct != '%')
+            pct++;
+        out.append(p, static_cast<size_t>(pct - p));
+        if (!*pct)
+            break;
+        char conv = pct[1];
+        p = pct + 2;
+        char *at = conv == 's' ? nullptr : out.room(kNumTextSize);
+        switch (conv) {
+        case 'd':
+        case 'i':
+            out.at = put_d(at, va_arg(ap, int));
+            break;
+        case 'e':
+            out.at = put_e(at, va_arg(ap, double));
+            break;
+        case 'f':
+            out.at = put_f(at, va_arg(ap, double));
+            break;
+        case 'g':
+            out.at = put_g(at, va_arg(ap, double));
+            break;
+        case 'c':
+            *out.at = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
+            out.has_nul = out.has_nul || *out.at == '\0';
+            out.at++;
+            break;
+        case '%':
+            *out.at++ = '%';
+            break;
+        case 's': {
+            const char *s = va_arg(ap, const char *);
+            if (!s)
+                s = "(null)";
+            out.append(s, std::strlen(s));
+            break;
+        }
+        }
+    }
     va_end(ap);
-    return n;
+    out.flush();
+    if (out.failed)
+        return -1;
+    return static_cast<int>(out.total);
 }

@@ -25,8 +25,10 @@ char *put_e(char *p, double v);
 char *put_f(char *p, double v);
 char *put_g(char *p, double v);
 
-// fprintf with the same bytes, fast for plain %d %e %f %g %s %c and %% conversions; any other
-// conversion falls back to vfprintf. Returns the number of bytes written, or -1 on error.
+// fprintf with the same bytes, fast for plain %d %i %e %f %g %s %c and %% conversions; a format
+// with any other conversion (or a flag, width, precision or length) goes to vfprintf. Returns
+// what fprintf would: the number of bytes, or -1 when a write failed. Like the *_unlocked stdio
+// calls it takes no stream lock: the tools are single-threaded.
 int out_printf(FILE *fp, const char *fmt, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))

@@ -1,0 +1,323 @@
+// The fast number conversions must give exactly what the C library gives: every case is run
+// through both and compared bit for bit (values) and byte for byte (texts).
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "numio.h"
+
+namespace {
+
+// Words a data line can hold that are no plain decimal number, or stand at a limit.
+const char *const kOddWords[] = {
+    "", "+", "-", ".", "-.", "+.", "e", "e5", ".e5", "1e", "1e+", "1e-", "1E", "1.e5", ".5e", "5.",
+    "+5", "-5", "+-5", "--5", "12abc", "12.5abc", "1e5x", "1e500x", "0", "-0", "+0", "0.0", "-0.0",
+    "00012", "-00012", "0x", "0x10", "0X1A", "0x1p3", "-0x1.8p-2", "0x.p1", "0xg", "0x1p", "0x1p+",
+    "inf", "-inf", "+inf", "INF", "Inf", "infinity", "-Infinity", "infx", "in", "i", "nan", "-nan",
+    "NaN", "nan(abc)", "nan(123)", "nan(", "nan()", "na", "n",
+    "1.5e99999", "-1.5e99999", "1e-400", "-1e-400", "1e308", "1.8e308", "1.7976931348623157e308",
+    "1.7976931348623158e308", "1.7976931348623159e308", "2.2250738585072014e-308",
+    "2.2250738585072011e-308", "4.9406564584124654e-324", "4.9e-324", "2.4703282292062327e-324",
+    "2.4703282292062328e-324", "1e-320",
+    "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295", "4294967296",
+    "-4294967296", "999999999999999999", "1000000000000000000", "9223372036854775807",
+    "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "99999999999999999999",
+    "-99999999999999999999", "000000000000000000000000001", "-0000000000000000000000002147483648",
+    "123456789012345678901234567890123456789012345678901234567890",
+    "0.000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+    "\v5", "\f-3", "\r7", "5\r", "1,5", "1;5", "\xff", "1\xff", "$5", "#1", "*2",
+};
+
+// Random words: mostly plain numbers in their many spellings, many of them cut short or
+// followed by junk, some with long digit runs.
+std::string random_word(std::mt19937_64 &rng)
+{
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::string w;
+    int sign = pick(rng);
+    if (sign < 20)
+        w += '-';
+    else if (sign < 25)
+        w += '+';
+    int kind = pick(rng);
+    char buf[64];
+    if (kind < 30) {
+        uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        const char *fmts[] = {"%.17g", "%e", "%.3e", "%g", "%.20e", "%a"};
+        std::snprintf(buf, sizeof buf, fmts[rng() % 6], std::fabs(d));
+        w += buf;
+    } else if (kind < 55) {
+        int digits = 1 + static_cast<int>(rng() % (rng() % 4 == 0 ? 40 : 12));
+        for (int i = 0; i < digits; i++)
+            w += static_cast<char>('0' + rng() % 10);
+        if (pick(rng) < 50) {
+            w.insert(rng() % (w.size() + 1), ".");
+        }
+        if (pick(rng) < 50) {
+            w += "eE"[rng() % 2];
+            int es = pick(rng);
+            if (es < 30)
+                w += '-';
+            else if (es < 45)
+                w += '+';
+            w += std::to_string(rng() % (rng() % 3 == 0 ? 700 : 40));
+        }
+    } else if (kind < 80) {
+        // Integers around the edges of int and long.
+        static const int64_t edges[] = {0, INT_MAX, INT_MIN, UINT_MAX, INT64_MAX, INT64_MIN};
+        // Wrapping around at the ends of long is fine: those words are wanted too.
+        int64_t v = static_cast<int64_t>(static_cast<uint64_t>(edges[rng() % 6]) + rng() % 2001 - 1000);
+        if (rng() % 3 == 0)
+            v = static_cast<int64_t>(rng()) >> (rng() % 64);
+        w += std::to_string(v);
+    } else {
+        uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        std::snprintf(buf, sizeof buf, "%.*e", static_cast<int>(rng() % 25), std::fabs(d));
+        w += buf;
+    }
+    int tail = pick(rng);
+    if (tail < 10 && w.size() > 1)
+        w.resize(1 + rng() % (w.size() - 1));
+    else if (tail < 16)
+        w += "xe+-.5a"[rng() % 7];
+    return w;
+}
+
+void check_scan(const std::string &w)
+{
+    int a = 12345, b = 12345;
+    int ra = std::sscanf(w.c_str(), "%d", &a) == 1;
+    int rb = scan_int(w.c_str(), &b);
+    ASSERT_EQ(ra, rb) << "scan_int '" << w << "'";
+    ASSERT_EQ(a, b) << "scan_int '" << w << "'";
+
+    double x = 777.0, y = 777.0;
+    ra = std::sscanf(w.c_str(), "%lf", &x) == 1;
+    rb = scan_double(w.c_str(), &y);
+    ASSERT_EQ(ra, rb) << "scan_double '" << w << "'";
+    ASSERT_EQ(0, std::memcmp(&x, &y, sizeof x)) << "scan_double '" << w << "': " << x << " vs " << y;
+}
+
+TEST(ScanNumbers, OddWordsAsSscanf)
+{
+    for (const char *w : kOddWords)
+        check_scan(w);
+}
+
+TEST(ScanNumbers, RandomWordsAsSscanf)
+{
+    std::mt19937_64 rng(20261222);
+    for (int i = 0; i < 200000; i++) {
+        check_scan(random_word(rng));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(ScanNumbers, LongestLineWords)
+{
+    // A word can fill a whole 499-character line.
+    std::string digits(499, '7');
+    check_scan(digits);
+    check_scan("0." + std::string(497, '3'));
+    check_scan("1" + std::string(480, '0') + "e-480");
+    check_scan(std::string(497, '0') + "e5");
+}
+
+// Values at the edges of every class of double, and halfway cases that only exact rounding gets.
+std::vector<double> special_values()
+{
+    std::vector<double> v = {0.0, -0.0, INFINITY, -INFINITY, NAN, -NAN, DBL_MAX, -DBL_MAX, DBL_MIN,
+                             -DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN, DBL_MIN / 3, DBL_EPSILON, 1.0, -1.0,
+                             0.5, 1.5, 2.5, 9.9999995, 9.9999994999, 0.1, 1e-5, 1e-4, 123456.5,
+                             999999.5, 9999995.0, 1e15, 1e16, 1e17, 1e22, 1e23, 1e300, 5e-324,
+                             0.0078125, 0.0000005, 0.00001, 0.0001, 999999.4999999, 1e100};
+    for (int k = 1; k <= 60; k++)
+        for (int m : {1, 3, 5, 7, 11, 125, 12345665, 99999995}) {
+            v.push_back(std::ldexp(m, -k));
+            v.push_back(std::ldexp(m, k));
+        }
+    return v;
+}
+
+void check_put(double d)
+{
+    char want[kNumTextSize], got[kNumTextSize];
+    int n = std::snprintf(want, sizeof want, "%e", d);
+    ASSERT_EQ(std::string(want, n), std::string(got, put_e(got, d))) << "%e " << want;
+    n = std::snprintf(want, sizeof want, "%f", d);
+    ASSERT_EQ(std::string(want, n), std::string(got, put_f(got, d))) << "%f " << want;
+    n = std::snprintf(want, sizeof want, "%g", d);
+    ASSERT_EQ(std::string(want, n), std::string(got, put_g(got, d))) << "%g " << want;
+}
+
+TEST(PutNumbers, SpecialValuesAsPrintf)
+{
+    for (double d : special_values()) {
+        check_put(d);
+        check_put(-d);
+    }
+    char want[32], got[kNumTextSize];
+    for (int i : {0, 1, -1, 9, 10, -10, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1}) {
+        int n = std::snprintf(want, sizeof want, "%d", i);
+        EXPECT_EQ(std::string(want, n), std::string(got, put_d(got, i)));
+    }
+}
+
+TEST(PutNumbers, RandomValuesAsPrintf)
+{
+    std::mt19937_64 rng(4051);
+    std::uniform_real_distribution<double> decade(-12.0, 12.0);
+    for (int i = 0; i < 150000; i++) {
+        double d;
+        switch (i % 3) {
+        case 0: {  // any bit pattern: every exponent, subnormals, nans
+            uint64_t bits = rng();
+            std::memcpy(&d, &bits, sizeof d);
+            break;
+        }
+        case 1:  // the values data files hold
+            d = std::uniform_real_distribution<double>(-1, 1)(rng) * std::pow(10.0, decade(rng));
+            break;
+        default:  // numbers with few bits, which land on exact halfway cases
+            d = std::ldexp(static_cast<double>(rng() % 100000000), static_cast<int>(rng() % 60) - 40);
+            break;
+        }
+        check_put(d);
+        if (HasFatalFailure())
+            return;
+        int k = static_cast<int>(static_cast<uint32_t>(rng()));
+        char want[32], got[kNumTextSize];
+        int n = std::snprintf(want, sizeof want, "%d", k);
+        ASSERT_EQ(std::string(want, n), std::string(got, put_d(got, k)));
+    }
+}
+
+// The formats come through the helpers below as variables; each call site gives a literal.
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+
+// Runs one out_printf call on a memory stream and returns its bytes; *result gets its value.
+template <typename... Args>
+std::string out_text(int *result, const char *fmt, Args... args)
+{
+    char *buf = nullptr;
+    size_t size = 0;
+    FILE *fp = open_memstream(&buf, &size);
+    *result = out_printf(fp, fmt, args...);
+    std::fclose(fp);
+    std::string text(buf, size);
+    std::free(buf);
+    return text;
+}
+
+template <typename... Args>
+std::string printf_text(int *result, const char *fmt, Args... args)
+{
+    std::vector<char> buf(static_cast<size_t>(std::snprintf(nullptr, 0, fmt, args...)) + 1);
+    *result = std::snprintf(buf.data(), buf.size(), fmt, args...);
+    return std::string(buf.data(), buf.size() - 1);
+}
+
+#define EXPECT_SAME_AS_PRINTF(...)                              \
+    do {                                                        \
+        int r_out = 0, r_printf = 0;                            \
+        std::string got = out_text(&r_out, __VA_ARGS__);        \
+        std::string want = printf_text(&r_printf, __VA_ARGS__); \
+        EXPECT_EQ(want, got);                                   \
+        EXPECT_EQ(r_printf, r_out);                             \
+    } while (0)
+
+TEST(OutPrintf, FormatsOfTheToolsAsPrintf)
+{
+    std::mt19937_64 rng(77);
+    std::vector<double> values = special_values();
+    for (int i = 0; i < 2000; i++) {
+        uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        values.push_back(d);
+    }
+    int k = 0;
+    for (double d : values) {
+        int i = static_cast<int>(static_cast<uint32_t>(rng()));
+        double e = -d / 3;
+        EXPECT_SAME_AS_PRINTF("%d\t%e\n", i, d);
+        EXPECT_SAME_AS_PRINTF("%d %d\t%e\n", k / 7, k % 7, d);
+        EXPECT_SAME_AS_PRINTF("%e\t%e\n", d, e);
+        EXPECT_SAME_AS_PRINTF("%e\t0.0\n", d);
+        EXPECT_SAME_AS_PRINTF("%g", d);
+        EXPECT_SAME_AS_PRINTF("%f %f\n", d, e);
+        EXPECT_SAME_AS_PRINTF("%i: %g%%", i, e);
+        k++;
+    }
+}
+
+TEST(OutPrintf, OtherConversionsAndLongTextAsPrintf)
+{
+    std::string longtext(5000, 'x');
+    longtext[4000] = 'y';
+    EXPECT_SAME_AS_PRINTF("plain text only\n");
+    EXPECT_SAME_AS_PRINTF("");
+    EXPECT_SAME_AS_PRINTF("%s|%c|%%|%s\n", longtext.c_str(), 'q', "");
+    // Long literal text around the conversions.
+    EXPECT_SAME_AS_PRINTF("................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "%d................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................"
+                          "................................................................................%e",
+                          7, 0.5);
+    EXPECT_SAME_AS_PRINTF("%c%c", 0, 255);
+    // More text than one call's buffer holds.
+    EXPECT_SAME_AS_PRINTF("%f %f %f %f %f %f\n", -DBL_MAX, DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX, DBL_MAX);
+    // Flags, widths, precisions and lengths take the library's own road.
+    EXPECT_SAME_AS_PRINTF("%5d|%-8.3f|%+e|%ld|%x|%08.2g|%3s\n", 42, 3.14159, 2.5, 123456789L, 255u, 1e-5,
+                          "ab");
+    EXPECT_SAME_AS_PRINTF("%d\t%e %u\n", 1, 2.0, 3u);
+}
+
+TEST(OutPrintf, WriteErrorsReportedAsFprintf)
+{
+    // On a full device, with each kind of buffering: what each call returns as the stream fills
+    // and fails, and once its error flag is set.
+    for (int mode : {_IONBF, _IOLBF, _IOFBF}) {
+        FILE *a = std::fopen("/dev/full", "w");
+        FILE *b = std::fopen("/dev/full", "w");
+        if (!a || !b)
+            GTEST_SKIP() << "no /dev/full";
+        std::setvbuf(a, nullptr, mode, 64);
+        std::setvbuf(b, nullptr, mode, 64);
+        for (int i = 0; i < 12; i++) {
+            int want = std::fprintf(a, "%d\t%e\n", i, 2.0);
+            int got = out_printf(b, "%d\t%e\n", i, 2.0);
+            EXPECT_EQ(want, got) << "mode " << mode << " call " << i;
+        }
+        std::fclose(a);
+        std::fclose(b);
+    }
+}
+
+}  // namespace
