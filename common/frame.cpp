@@ -176,8 +176,12 @@ void *frame_alloc(const Frame *f, long long count, size_t size)
 
 void frame_close(const Frame *f, TypedFile *out)
 {
+    // A read error ends the data like the end of the file; the run must not pass for complete.
+    const char *unread = nullptr;
     for (int i = 0; i < f->inputs && i < f->names; i++)
         if (f->input[i]->fp) {
+            if (std::ferror(f->input[i]->fp) && !unread)
+                unread = f->input_name[i];
             std::fclose(f->input[i]->fp);
             f->input[i]->fp = nullptr;
         }
@@ -188,6 +192,8 @@ void frame_close(const Frame *f, TypedFile *out)
         if (failed)
             fatal("ERROR %s: Can't write output file '%s'.", f->tool, f->output_name);
     }
+    if (unread)
+        fatal("ERROR %s: Can't read input file '%s'.", f->tool, unread);
 }
 
 int frame_finish(const Frame *f, TypedFile *out)

@@ -90,8 +90,8 @@ void frame_check_shape(const Frame *f, long long rows, long long cols);
 void *frame_alloc(const Frame *f, long long count, size_t size);
 
 // Closes the inputs and the output (which may be null) and makes sure every byte reached its
-// file; a failed write exits 1 with an error line. Streams it closed are set to null, so a
-// later frame_finish leaves them alone.
+// file; a failed write, or an input that could not be read to its end, exits 1 with an error
+// line. Streams it closed are set to null, so a later frame_finish leaves them alone.
 void frame_close(const Frame *f, TypedFile *out);
 
 // frame_close, then makes sure standard output got every byte. Returns 0.

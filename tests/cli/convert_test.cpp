@@ -122,6 +122,11 @@ TEST(Complex, Table)
          "ERROR complex: Reading value 'z' on line 3.\n", 0,
          {{"r.complex", kCpxHeader + "0.000000e+00\t0.0\n2.000000e+00\t0.0\n2.000000e+00\t0.0\n"}}},
         {"refuses complex input", {{"c", kSig}}, {"c"}, "ERROR complex: Input file is not Real.\n", 1},
+        // A read error is no end of file: the output is incomplete and the run fails.
+        {"read error", {}, {"/proc/self/mem", "out"},
+         "\nWARNING: File Type Tag not found as first tag. Unknown file type '/proc/self/mem'.\n"
+         "Guesing type is Real Vector.\n\t(Writing output to out)\n"
+         "ERROR complex: Can't read input file '/proc/self/mem'.\n", 1, {{"out", kCpxHeader}}},
         {"default name equals the input", {{"x.complex", kRealHeader}}, {"x.complex"},
          "ERROR complex: Can't over-write source.\n", 1},
     });
