@@ -1,8 +1,5 @@
-#include <cstdio>
-
 #include "complexnum.h"
 #include "frame.h"
-#include "numio.h"
 
 int main(int argc, char **argv)
 {
@@ -20,10 +17,7 @@ int main(int argc, char **argv)
     reader_init(&r, in->fp, COUNT_DATA_LINES);
     double re = 0, im = 0;
     while (next_data_line(&r)) {
-        if (!scan_double(r.word, &re))
-            std::printf("ERROR modulus: Reading real '%s' on line %d.\n", r.word, r.number);
-        if (!scan_double(next_word(&r), &im))
-            std::printf("ERROR modulus: Reading imaginary '%s' on line %d.\n", r.word, r.number);
+        read_entry(&r, f.tool, 'C', 0, nullptr, &re, &im);
         write_real_entry(out, r.number - 1, magnitude(re, im));
     }
     return frame_finish(&f, out);
