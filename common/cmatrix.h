@@ -45,6 +45,10 @@ Pivot pick_pivot(const RowPeak *peaks, int from, int to, double first_modulus);
 // x = x - m * p over w entries, the product taken as (m.re*p.re - m.im*p.im, p.im*m.re + p.re*m.im).
 void row_subtract(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w);
 
+// row_subtract, then row_peak of the first n entries of the result.
+RowPeak row_subtract_peak(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w,
+                          int n);
+
 // x = x / (f + ig) over w entries: ((x.re*f + x.im*g)*r, (x.im*f - x.re*g)*r), r = 1/(g*g + f*f).
 void row_divide(double *x_re, double *x_im, double f, double g, double r, int w);
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <utility>
 
 #include "cmatrix.h"
@@ -47,63 +48,134 @@ int main(int argc, char **argv)
 // modulus in the rows not yet used (any column), brings its row up by an exchange, divides it by
 // the pivot and clears the pivot's column in every other row. Work row k then holds its unit
 // entry in the column of its pivot, which says where its right half belongs in the inverse.
+//
+// Only the left halves of the rows not yet used must be current at every step, for the search.
+// The rest of each row's updates wait for the end of a block of steps and are then applied in
+// the same order with the same factors, the block's pivot rows kept as they were when they were
+// divided, so each row is loaded once per block instead of once per step; a used row's factor is
+// its one entry carried through the waiting updates. Every entry sees the same operations.
+struct WorkRow {
+    double *left, *right;  // real parts then imaginary parts, each run `width` long
+    ComplexNum *factor;    // the factor of each step of the block (0 for a skipped step)
+    int left_from;         // first step whose update the left half still waits for; -1: none
+    int right_from;
+};
+
+static void catch_up(double *half, int width, const WorkRow &row, int from, int to, int first,
+                     double *const *panel)
+{
+    for (int s = from; s < to; s++) {
+        ComplexNum m = row.factor[s - first];
+        if (m.re != 0 || m.im != 0)
+            row_subtract(half, half + width, panel[s - first], panel[s - first] + width, m, width);
+    }
+}
+
 static void INVERT_CMATRIX(ComplexNum *source, ComplexNum *target, int n)
 {
-    const int w = padded_width(2 * n);
-    double *work = static_cast<double *>(std::calloc(static_cast<size_t>(n) * 2 * w, sizeof(double)));
-    double **rows = static_cast<double **>(std::malloc(sizeof(double *) * n));
+    const int width = padded_width(n), run = 2 * width;
+    // A block's pivot rows stay in the second-level cache while the rows pass by.
+    const int block = std::max(4, std::min(32, (256 << 10) / (run * 8 * 2)));
+    size_t half_doubles = static_cast<size_t>(n) * run;
+    double *work = static_cast<double *>(std::calloc(2 * half_doubles + 2 * static_cast<size_t>(block) * run,
+                                                     sizeof(double)));
+    WorkRow *rows = static_cast<WorkRow *>(std::malloc(sizeof(WorkRow) * n));
     RowPeak *peaks = static_cast<RowPeak *>(std::malloc(sizeof(RowPeak) * n));
-    if (!work || !rows || !peaks)
+    ComplexNum *factors = static_cast<ComplexNum *>(std::malloc(sizeof(ComplexNum) * n * block));
+    double **panel_left = static_cast<double **>(std::malloc(sizeof(double *) * 2 * block));
+    if (!work || !rows || !peaks || !factors || !panel_left)
         fatal("ERROR gridrecip: No memory.");
+    double **panel_right = panel_left + block;
+    for (int b = 0; b < block; b++) {
+        panel_left[b] = work + 2 * half_doubles + static_cast<size_t>(b) * 2 * run;
+        panel_right[b] = panel_left[b] + run;
+    }
     for (int i = 0; i < n; i++) {
-        double *re = rows[i] = work + static_cast<size_t>(i) * 2 * w, *im = re + w;
+        WorkRow &row = rows[i];
+        row.left = work + static_cast<size_t>(i) * run;
+        row.right = work + half_doubles + static_cast<size_t>(i) * run;
+        row.factor = factors + static_cast<size_t>(i) * block;
+        row.left_from = -1;
+        row.right_from = 0;
         for (int j = 0; j < n; j++) {
-            re[j] = source[static_cast<size_t>(i) * n + j].re;
-            im[j] = source[static_cast<size_t>(i) * n + j].im;
+            row.left[j] = source[static_cast<size_t>(i) * n + j].re;
+            row.left[width + j] = source[static_cast<size_t>(i) * n + j].im;
         }
-        re[n + i] = 1;
-        peaks[i] = row_peak(re, im, n);
+        row.right[i] = 1;
+        peaks[i] = row_peak(row.left, row.left + width, n);
     }
 
-    for (int e = 0; e < n; e++) {
-        Pivot p = pick_pivot(peaks, e, n, elim_modulus(rows[e][0], rows[e][w]));
-        double pf = rows[p.row][p.col], pg = rows[p.row][w + p.col];
-        if (p.row != e) {
-            std::swap(rows[p.row], rows[e]);
-            std::swap(peaks[p.row], peaks[e]);
-        }
-        if (p.modulus == 0)
-            std::puts("Covariance Matrix is not invertible because it has a zero diagonal element.");
-        double *pre = rows[e], *pim = pre + w;
-        double u = pg * pg + pf * pf;
-        if (u == 0) {
-            for (int j = 0; j < 2 * n; j++) {
-                std::printf("ERROR:%c Divide by ZERO.\n", 7);
-                pre[j] = 1e10;
-                pim[j] = 0;
+    for (int first = 0; first < n; first += block) {
+        int end = std::min(n, first + block);
+        for (int e = first; e < end; e++) {
+            int b = e - first;
+            Pivot p = pick_pivot(peaks, e, n, elim_modulus(rows[e].left[0], rows[e].left[width]));
+            double pf = rows[p.row].left[p.col], pg = rows[p.row].left[width + p.col];
+            if (p.row != e) {
+                std::swap(rows[p.row], rows[e]);
+                std::swap(peaks[p.row], peaks[e]);
             }
-        } else {
-            row_divide(pre, pim, pf, pg, 1 / u, w);
-        }
+            if (p.modulus == 0)
+                std::puts("Covariance Matrix is not invertible because it has a zero diagonal element.");
+            WorkRow &pivot = rows[e];
+            catch_up(pivot.right, width, pivot, pivot.right_from, e, first, panel_right);
+            double u = pg * pg + pf * pf;
+            for (double *half : {pivot.left, pivot.right}) {
+                if (u == 0) {
+                    for (int j = 0; j < n; j++) {
+                        std::printf("ERROR:%c Divide by ZERO.\n", 7);
+                        half[j] = 1e10;
+                        half[width + j] = 0;
+                    }
+                } else {
+                    row_divide(half, half + width, pf, pg, 1 / u, width);
+                }
+            }
+            std::copy(pivot.left, pivot.left + run, panel_left[b]);
+            std::copy(pivot.right, pivot.right + run, panel_right[b]);
+            pivot.left_from = pivot.right_from = e + 1;
+            pivot.factor[b] = {0, 0};
 
+            for (int l = 0; l < n; l++) {
+                WorkRow &row = rows[l];
+                if (l == e)
+                    continue;
+                ComplexNum m{row.left[p.col], row.left[width + p.col]};
+                // A used row's entry as it would stand now, after the updates it waits for.
+                for (int s = row.left_from; s >= 0 && s < e; s++) {
+                    ComplexNum f = row.factor[s - first];
+                    if (f.re == 0 && f.im == 0)
+                        continue;
+                    double a = panel_left[s - first][p.col], c = panel_left[s - first][width + p.col];
+                    m = {m.re - (f.re * a - f.im * c), m.im - (c * f.re + a * f.im)};
+                }
+                row.factor[b] = m;
+                if (l > e && (m.re != 0 || m.im != 0)) {
+                    peaks[l] = row_subtract_peak(row.left, row.left + width, panel_left[b], panel_left[b] + width,
+                                                 m, width, n);
+                }
+            }
+        }
         for (int l = 0; l < n; l++) {
-            double *re = rows[l], *im = re + w;
-            ComplexNum factor{re[p.col], im[p.col]};
-            if (l == e || (factor.re == 0 && factor.im == 0))
-                continue;
-            row_subtract(re, im, pre, pim, factor, w);
-            if (l > e)
-                peaks[l] = row_peak(re, im, n);
+            WorkRow &row = rows[l];
+            if (row.left_from >= 0)
+                catch_up(row.left, width, row, row.left_from, end, first, panel_left);
+            catch_up(row.right, width, row, row.right_from, end, first, panel_right);
+            row.right_from = end;
+            if (row.left_from >= 0)
+                row.left_from = end;
         }
     }
 
     for (int k = 0; k < n; k++) {
-        const double *re = rows[k], *im = re + w;
+        const double *re = rows[k].left, *im = re + width;
         for (int l = 0; l < n; l++)
             if (re[l] >= 0.9999 && std::fabs(im[l]) <= 0.0001)
                 for (int j = 0; j < n; j++)
-                    target[static_cast<size_t>(l) * n + j] = {re[n + j], im[n + j]};
+                    target[static_cast<size_t>(l) * n + j] = {rows[k].right[j], rows[k].right[width + j]};
     }
+    std::free(panel_left);
+    std::free(factors);
     std::free(peaks);
     std::free(rows);
     std::free(work);

@@ -88,8 +88,7 @@ static ComplexNum DET_CMATRIX(const ComplexNum *matrix, int n)
             ComplexNum factor{re[p.col], im[p.col]};
             if (factor.re == 0 && factor.im == 0)
                 continue;
-            row_subtract(re, im, pre, pim, factor, w);
-            peaks[l] = row_peak(re, im, n);
+            peaks[l] = row_subtract_peak(re, im, pre, pim, factor, w, n);
         }
         double next_dr = pf * dr - pg * di;
         di = di * pf + pg * dr;
