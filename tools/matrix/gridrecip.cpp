@@ -61,21 +61,29 @@ struct WorkRow {
     int right_from;
 };
 
+// Applies the updates of steps from .. to-1 to one half of a row, a stretch of columns at a
+// time, so that the stretch stays in the first-level cache while the pivot rows pass over it.
 static void catch_up(double *half, int width, const WorkRow &row, int from, int to, int first,
                      double *const *panel)
 {
-    for (int s = from; s < to; s++) {
-        ComplexNum m = row.factor[s - first];
-        if (m.re != 0 || m.im != 0)
-            row_subtract(half, half + width, panel[s - first], panel[s - first] + width, m, width);
+    const int stretch = 256;
+    for (int c = 0; c < width; c += stretch) {
+        int len = std::min(stretch, width - c);
+        for (int s = from; s < to; s++) {
+            ComplexNum m = row.factor[s - first];
+            const double *p = panel[s - first];
+            if (m.re != 0 || m.im != 0)
+                row_subtract(half + c, half + width + c, p + c, p + width + c, m, len);
+        }
     }
 }
 
 static void INVERT_CMATRIX(ComplexNum *source, ComplexNum *target, int n)
 {
     const int width = padded_width(n), run = 2 * width;
-    // A block's pivot rows stay in the second-level cache while the rows pass by.
-    const int block = std::max(4, std::min(32, (256 << 10) / (run * 8 * 2)));
+    // A block's pivot rows, one half at a time, stay in the second-level cache while the rows
+    // pass by.
+    const int block = std::max(4, std::min(32, (128 << 10) / (run * 8)));
     size_t half_doubles = static_cast<size_t>(n) * run;
     double *work = static_cast<double *>(std::calloc(2 * half_doubles + 2 * static_cast<size_t>(block) * run,
                                                      sizeof(double)));
