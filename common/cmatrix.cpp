@@ -1,6 +1,7 @@
 #include "cmatrix.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 // Two doubles at a time, the width every x86-64 and AArch64 has: element-wise IEEE operations,
@@ -39,6 +40,18 @@ void read_cmatrix(LineReader *r, const char *tool, char dtype, ComplexNum *m, lo
         read_entry(r, tool, dtype, 2, nullptr, &re, &im);
         m[k] = dtype == 'R' ? ComplexNum{re, 0} : ComplexNum{re, im};
     }
+}
+
+ComplexNum *load_cmatrix(const Frame *f, TypedFile *in)
+{
+    long long entries = static_cast<long long>(in->rows) * in->cols;
+    ComplexNum *m = static_cast<ComplexNum *>(frame_alloc(f, entries, sizeof(ComplexNum)));
+    LineReader r;
+    reader_init(&r, in->fp, COUNT_DATA_LINES);
+    read_cmatrix(&r, f->tool, in->dtype, m, entries);
+    std::fclose(in->fp);
+    in->fp = nullptr;
+    return m;
 }
 
 double elim_modulus(double re, double im)
@@ -127,25 +140,8 @@ Pivot pick_pivot(const RowPeak *peaks, int from, int to, double first_modulus)
 // The same lanes four wide, for processors that have them; chosen once, at the first call.
 typedef double Wide __attribute__((vector_size(4 * sizeof(double))));
 
-__attribute__((target("avx2"))) static void subtract_wide(double *x_re, double *x_im, const double *p_re,
-                                                           const double *p_im, ComplexNum m, int w)
-{
-    const Wide mre = {m.re, m.re, m.re, m.re}, mim = {m.im, m.im, m.im, m.im};
-    for (int j = 0; j < w; j += 4) {
-        Wide a, b, xr, xi;
-        std::memcpy(&a, p_re + j, sizeof a);
-        std::memcpy(&b, p_im + j, sizeof b);
-        std::memcpy(&xr, x_re + j, sizeof xr);
-        std::memcpy(&xi, x_im + j, sizeof xi);
-        xr = xr - (mre * a - mim * b);
-        xi = xi - (b * mre + a * mim);
-        std::memcpy(x_re + j, &xr, sizeof xr);
-        std::memcpy(x_im + j, &xi, sizeof xi);
-    }
-}
-
-// The same as subtract_wide, taking the largest squared modulus of the first n new entries
-// on the way.
+// row_subtract four lanes wide, taking the largest squared modulus of the first n new entries
+// on the way (none when n is 0).
 __attribute__((target("avx2"))) static double subtract_top_wide(double *x_re, double *x_im, const double *p_re,
                                                                  const double *p_im, ComplexNum m, int w, int n)
 {
@@ -185,8 +181,10 @@ static const bool kWideRows = has_wide_rows();
 void row_subtract(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w)
 {
 #ifdef TALLY_WIDE_ROWS
-    if (kWideRows)
-        return subtract_wide(x_re, x_im, p_re, p_im, m, w);
+    if (kWideRows) {
+        subtract_top_wide(x_re, x_im, p_re, p_im, m, w, 0);
+        return;
+    }
 #endif
     const Lane mre = splat(m.re), mim = splat(m.im);
     for (int j = 0; j < w; j += kLane) {

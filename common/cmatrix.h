@@ -22,6 +22,10 @@ int padded_width(int n);
 // supplies keep what m held. Each unreadable word prints the tool's reading message.
 void read_cmatrix(LineReader *r, const char *tool, char dtype, ComplexNum *m, long long count);
 
+// Takes zeroed storage for the rows x cols entries of input `in` of f (exits with "ERROR <tool>:
+// No memory." when there is none), reads them with read_cmatrix and closes the input's stream.
+ComplexNum *load_cmatrix(const Frame *f, TypedFile *in);
+
 // The modulus sqrt(im*im + re*re) as the elimination takes it.
 double elim_modulus(double re, double im);
 

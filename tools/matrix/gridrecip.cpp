@@ -1,7 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <utility>
 
 #include "cmatrix.h"
@@ -27,13 +27,7 @@ int main(int argc, char **argv)
 
     int n = in->rows;
     long long entries = static_cast<long long>(n) * n;
-    ComplexNum *m = static_cast<ComplexNum *>(frame_alloc(&f, entries, sizeof(ComplexNum)));
-    LineReader r;
-    reader_init(&r, in->fp, COUNT_DATA_LINES);
-    read_cmatrix(&r, "gridrecip", in->dtype, m, entries);
-    std::fclose(in->fp);
-    in->fp = nullptr;
-
+    ComplexNum *m = load_cmatrix(&f, in);
     INVERT_CMATRIX(m, m, n);
     for (long long k = 0; k < entries; k++) {
         if (in->dtype == 'R')

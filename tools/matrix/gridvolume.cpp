@@ -4,7 +4,6 @@
 
 #include "cmatrix.h"
 #include "frame.h"
-#include "numio.h"
 
 static ComplexNum DET_CMATRIX(const ComplexNum *matrix, int n);
 
@@ -22,16 +21,7 @@ int main(int argc, char **argv)
         fatal("ERROR gridvolume: Non square matrix dimensions (%d, %d)", in->rows, in->cols);
     frame_check_shape(&f, in->rows, in->cols);
 
-    int n = in->cols;
-    long long entries = static_cast<long long>(n) * n;
-    ComplexNum *m = static_cast<ComplexNum *>(frame_alloc(&f, entries, sizeof(ComplexNum)));
-    LineReader r;
-    reader_init(&r, in->fp, COUNT_DATA_LINES);
-    read_cmatrix(&r, "gridvolume", in->dtype, m, entries);
-    std::fclose(in->fp);
-    in->fp = nullptr;
-
-    ComplexNum d = DET_CMATRIX(m, in->rows);
+    ComplexNum d = DET_CMATRIX(load_cmatrix(&f, in), in->rows);
     std::printf("\nDeterminant = ");
     if (in->dtype == 'R')
         std::printf("%e\n\n", d.re);
