@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "badinput.h"
 #include "cli.h"
 
 namespace {
@@ -120,8 +121,6 @@ TEST(Gridrecip, Table)
          {{"m.dat", kA}}},
         {"too many names", {{"m.dat", kA}}, {"m.dat", "o", "p"}, "ERROR gridrecip: Too many file-names on command line.\n",
          1, {{"o", kAbsent}}},
-        {"missing input", {}, {"m.dat"}, "ERROR gridrecip: Can't open input file 'm.dat'.\n", 1},
-        {"a folder is no input", {}, {"."}, "ERROR gridrecip: Can't open input file '.'.\n", 1},
         {"vector", {{"v.dat", kVector}}, {"v.dat"}, "ERROR gridrecip: Input file is not a matrix.\n", 1,
          {{"v.inv", kAbsent}}},
         {"no header", {{"v", "1 2 3\n"}}, {"v"},
@@ -139,10 +138,6 @@ TEST(Gridrecip, Table)
          "ERROR gridrecip: Matrix dimensions 100000 x 100000 are out of range.\n", 1, {{"m.inv", kAbsent}}},
         {"default name is the input", {{"m.inv", kA}}, {"m.inv"}, "ERROR gridrecip: Can't over-write source.\n", 1,
          {{"m.inv", kA}}},
-        {"output cannot be created", {{"m.dat", kA}}, {"m.dat", "no/such"},
-         "\t(Writing output to no/such)\nERROR gridrecip: Can't open output file 'no/such'.\n", 1},
-        {"output cannot be written", {{"m.dat", kA}}, {"m.dat", "/dev/full"},
-         "\t(Writing output to /dev/full)\nERROR gridrecip: Can't write output file '/dev/full'.\n", 1},
     });
 }
 
@@ -216,8 +211,6 @@ TEST(Gridvolume, Table)
         {"options are unknown", {{"m.dat", kA}}, {"m.dat", "-det"}, "ERROR gridvolume: Unknown command-line option -det\n", 1},
         {"no output slot", {{"m.dat", kA}}, {"m.dat", "out"}, "ERROR gridvolume: Too many file-names on command line.\n", 1,
          {{"out", kAbsent}}},
-        {"missing input", {}, {"m.dat"}, "ERROR gridvolume: Can't open input file 'm.dat'.\n", 1},
-        {"a folder is no input", {}, {"."}, "ERROR gridvolume: Can't open input file '.'.\n", 1},
         {"vector", {{"v.dat", kVector}}, {"v.dat"}, "ERROR gridvolume: Input file is not a matrix.\n", 1},
         {"1 x 1", {{"m.dat", real_header(1, 1) + "0 0 2\n"}}, {"m.dat"}, "ERROR gridvolume: Input file is not a matrix.\n", 1},
         {"not square", {{"m.dat", complex_header(3, 2)}}, {"m.dat"},
@@ -225,9 +218,17 @@ TEST(Gridvolume, Table)
         {"negative", {{"m.dat", real_header(-2, 2)}}, {"m.dat"}, "ERROR gridvolume: Non square matrix dimensions (-2, 2)\n", 1},
         {"too large to hold", {{"m.dat", real_header(50000, 50000)}}, {"m.dat"},
          "ERROR gridvolume: Matrix dimensions 50000 x 50000 are out of range.\n", 1},
-        {"bad dimension in the header", {{"m.dat", "!<Type> Real, Matrix[x,2] </Type>\n"}}, {"m.dat"},
-         "ERROR: Bad Matrix First Dimension 'x'\n.", 1},
     });
+}
+
+// The names, headers and outputs every one-input tool refuses the same way.
+TEST(LinalgBadInput, NamesHeadersAndOutputs)
+{
+    const OneInputTool tools[] = {{"gridrecip", kA, ".inv", kAInv}, {"gridvolume", kA, "", ""}};
+    for (const OneInputTool &t : tools) {
+        run_table(t.name, bad_input_rows(t));
+        check_unreadable_input(t);
+    }
 }
 
 }  // namespace
