@@ -345,9 +345,10 @@ std::string any_nan(std::string s)
 TEST(LinalgNumeric, SameBitsAsThePlainElimination)
 {
     std::mt19937 rng(1);
-    for (int trial = 0; trial < 240; trial++) {
+    // Past 64 rows gridrecip works in more than one block of steps.
+    for (int trial = 0; trial < 252; trial++) {
         bool complex = trial % 2, repeat_row = trial % 3 == 0, specials = trial % 8 == 1;
-        int n = 2 + trial % 13;
+        int n = trial < 240 ? 2 + trial % 13 : 60 + 7 * (trial - 240);
         Grid a = rough(rng, n, complex, repeat_row, specials);
         if (trial % 5 == 4)
             a = well_conditioned(rng, n + 20, complex);

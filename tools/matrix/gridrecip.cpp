@@ -75,9 +75,9 @@ static void catch_up(double *half, int width, const WorkRow &row, int from, int 
 static void INVERT_CMATRIX(ComplexNum *source, ComplexNum *target, int n)
 {
     const int width = padded_width(n), run = 2 * width;
-    // A block's pivot rows, one half at a time, stay in the second-level cache while the rows
-    // pass by.
-    const int block = std::max(4, std::min(32, (128 << 10) / (run * 8)));
+    // The longer the block, the fewer passes over all rows; a stretch of each of its pivot rows
+    // still fits the second-level cache beside the stretch being updated.
+    const int block = std::max(4, std::min(64, (768 << 10) / (run * 8)));
     size_t half_doubles = static_cast<size_t>(n) * run;
     double *work = static_cast<double *>(std::calloc(2 * half_doubles + 2 * static_cast<size_t>(block) * run,
                                                      sizeof(double)));
