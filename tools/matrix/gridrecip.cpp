@@ -46,8 +46,8 @@ int main(int argc, char **argv)
 // Only the left halves of the rows not yet used must be current at every step, for the search.
 // The rest of each row's updates wait for the end of a block of steps and are then applied in
 // the same order with the same factors, the block's pivot rows kept as they were when they were
-// divided, so each row is loaded once per block instead of once per step; a used row's factor is
-// its one entry carried through the waiting updates. Every entry sees the same operations.
+// divided, so each row is loaded once per block instead of once per step; a used row's factors
+// are worked out then too. Every entry sees the same operations in the same order.
 struct WorkRow {
     double *left, *right;  // real parts then imaginary parts, each run `width` long
     ComplexNum *factor;    // the factor of each step of the block (0 for a skipped step)
@@ -85,7 +85,8 @@ static void INVERT_CMATRIX(ComplexNum *source, ComplexNum *target, int n)
     RowPeak *peaks = static_cast<RowPeak *>(std::malloc(sizeof(RowPeak) * n));
     ComplexNum *factors = static_cast<ComplexNum *>(std::malloc(sizeof(ComplexNum) * n * block));
     double **panel_left = static_cast<double **>(std::malloc(sizeof(double *) * 2 * block));
-    if (!work || !rows || !peaks || !factors || !panel_left)
+    int *pivot_cols = static_cast<int *>(std::malloc(sizeof(int) * block));
+    if (!work || !rows || !peaks || !factors || !panel_left || !pivot_cols)
         fatal("ERROR gridrecip: No memory.");
     double **panel_right = panel_left + block;
     for (int b = 0; b < block; b++) {
@@ -138,30 +139,36 @@ static void INVERT_CMATRIX(ComplexNum *source, ComplexNum *target, int n)
             pivot.left_from = pivot.right_from = e + 1;
             pivot.factor[b] = {0, 0};
 
-            for (int l = 0; l < n; l++) {
+            pivot_cols[b] = p.col;
+            // Used rows take their factors at the end of the block.
+            for (int l = e + 1; l < n; l++) {
                 WorkRow &row = rows[l];
-                if (l == e)
-                    continue;
                 ComplexNum m{row.left[p.col], row.left[width + p.col]};
-                // A used row's entry as it would stand now, after the updates it waits for.
-                for (int s = row.left_from; s >= 0 && s < e; s++) {
-                    ComplexNum f = row.factor[s - first];
-                    if (f.re == 0 && f.im == 0)
-                        continue;
-                    double a = panel_left[s - first][p.col], c = panel_left[s - first][width + p.col];
-                    m = {m.re - (f.re * a - f.im * c), m.im - (c * f.re + a * f.im)};
-                }
                 row.factor[b] = m;
-                if (l > e && (m.re != 0 || m.im != 0)) {
+                if (m.re != 0 || m.im != 0)
                     peaks[l] = row_subtract_peak(row.left, row.left + width, panel_left[b], panel_left[b] + width,
                                                  m, width, n);
-                }
             }
         }
         for (int l = 0; l < n; l++) {
             WorkRow &row = rows[l];
-            if (row.left_from >= 0)
+            if (row.left_from >= 0) {
+                // A used row's factor for a step is its entry in that step's pivot column as it
+                // stood then: carried through the updates of the block's earlier steps.
+                for (int s = row.left_from; s < end; s++) {
+                    int q = pivot_cols[s - first];
+                    ComplexNum m{row.left[q], row.left[width + q]};
+                    for (int t = row.left_from; t < s; t++) {
+                        ComplexNum f = row.factor[t - first];
+                        if (f.re == 0 && f.im == 0)
+                            continue;
+                        double a = panel_left[t - first][q], c = panel_left[t - first][width + q];
+                        m = {m.re - (f.re * a - f.im * c), m.im - (c * f.re + a * f.im)};
+                    }
+                    row.factor[s - first] = m;
+                }
                 catch_up(row.left, width, row, row.left_from, end, first, panel_left);
+            }
             catch_up(row.right, width, row, row.right_from, end, first, panel_right);
             row.right_from = end;
             if (row.left_from >= 0)
@@ -176,6 +183,7 @@ static void INVERT_CMATRIX(ComplexNum *source, ComplexNum *target, int n)
                 for (int j = 0; j < n; j++)
                     target[static_cast<size_t>(l) * n + j] = {rows[k].right[j], rows[k].right[width + j]};
     }
+    std::free(pivot_cols);
     std::free(panel_left);
     std::free(factors);
     std::free(peaks);
