@@ -137,7 +137,7 @@ Pivot pick_pivot(const RowPeak *peaks, int from, int to, double first_modulus)
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TALLY_WIDE_ROWS 1
-// The same lanes four wide, for processors that have them; chosen once, at the first call.
+// The same lanes four wide, for processors that have them; chosen once, as the program starts.
 typedef double Wide __attribute__((vector_size(4 * sizeof(double))));
 
 // row_subtract four lanes wide, taking the largest squared modulus of the first n new entries
