@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
-// Ends the run with the plain "N passed, N failed" line.
+// Ends the run with the plain "N passed, N failed, N skipped" line.
 class Tally : public testing::EmptyTestEventListener {
-    int passed_ = 0, failed_ = 0;
-    void OnTestEnd(const testing::TestInfo &info) override { (info.result()->Passed() ? passed_ : failed_)++; }
+    int passed_ = 0, failed_ = 0, skipped_ = 0;
+    void OnTestEnd(const testing::TestInfo &info) override
+    {
+        const testing::TestResult *r = info.result();
+        (r->Skipped() ? skipped_ : r->Passed() ? passed_ : failed_)++;
+    }
     void OnTestProgramEnd(const testing::UnitTest &) override
     {
-        std::printf("%d passed, %d failed\n", passed_, failed_);
+        std::printf("%d passed, %d failed, %d skipped\n", passed_, failed_, skipped_);
     }
 };
 
