@@ -10,6 +10,11 @@
 // rows set to the count and cols to 1.
 static int count_entries(Frame *f, int input)
 {
+    // The count is a pass of its own: a pipe, read once, would leave nothing for the second.
+    if (std::ftell(f->input[input]->fp) < 0)
+        fatal(input == 0 ? "ERROR tensorize: Can't open first input file '%s'."
+                         : "ERROR tensorize: Can't open second input file '%s'.",
+              f->input_name[input]);
     LineReader r;
     reader_init(&r, f->input[input]->fp, COUNT_FILE_LINES);
     int n = 0;
