@@ -102,7 +102,8 @@ int main(int argc, char **argv)
     std::printf("Output file = %s\n\n", name);
 
     double w = (freq * kTwoPi) / count;
-    for (int i = 0; i < count; i++) {
+    // The count alone bounds the loop: once a write has failed, the rest is not worked out.
+    for (int i = 0; i < count && !std::ferror(fp); i++) {
         double angle = static_cast<double>(i) * w;
         if (real_out)
             std::fprintf(fp, "%d\t%f\n", i, std::sin(angle));

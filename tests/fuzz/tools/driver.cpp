@@ -9,12 +9,15 @@
 // The driver empties its work folder (TALLY_FUZZ_WORK, else the current one), writes the files
 // there and calls the tool's main, built as tool_main. Every '/' in an argument or a name becomes
 // '_', so nothing outside the folder is ever named; the words @full and @null stand for
-// /dev/full and /dev/null, to reach the write-error paths. Usage: driver [input file] (else stdin).
+// /dev/full and /dev/null, to reach the write-error paths. A file the tool writes may grow to
+// 32 MB. Usage: driver [input file] (else stdin).
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +29,9 @@ int tool_main(int argc, char **argv);
 namespace {
 
 constexpr size_t kMaxArgs = 16;
+// An output past this size fails as on a full disk, so that a header or an option asking for
+// billions of entries ends in a write error instead of a timeout.
+constexpr rlim_t kMaxFileSize = 32 << 20;
 
 std::string read_all(FILE *fp)
 {
@@ -133,6 +139,9 @@ int main(int argc, char **argv)
     }
 
     put_file(".stdin", stdin_bytes);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit fsize = {kMaxFileSize, kMaxFileSize};
+    setrlimit(RLIMIT_FSIZE, &fsize);
     int fd = open(".stdin", O_RDONLY);
     if (fd < 0 || dup2(fd, 0) < 0)
         std::abort();
