@@ -202,4 +202,16 @@ TEST(Hostile, ShapeLargerThanMemory)
     });
 }
 
+// Two vectors whose product has more entries than an int counts: refused before any output.
+TEST(Hostile, TensorProductBeyondInt)
+{
+    std::string a = kRealHeader;
+    for (int k = 0; k < 46341; k++)
+        a += "0 1\n";
+    run_table("tensorize", {
+        {"46341 x 46341 entries", {{"a", a}}, {"a", "a", "t"},
+         "ERROR tensorize: Matrix dimensions 46341 x 46341 are out of range.\n", 1, {{"t", kAbsent}}},
+    });
+}
+
 }  // namespace

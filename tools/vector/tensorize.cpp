@@ -55,6 +55,8 @@ int main(int argc, char **argv)
 
     int na = count_entries(&f, 0);
     int nb = count_entries(&f, 1);
+    // The product is a matrix of na x nb entries, which no tool could read back past an int.
+    frame_check_shape(&f, na, nb);
     bool complex = f.input[1]->dtype == 'C';
     // Zeroed, so an entry that no data line supplies is 0; one word more keeps an empty vector valid.
     double *b =
