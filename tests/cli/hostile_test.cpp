@@ -170,17 +170,21 @@ TEST(Hostile, InputRemovedWhileRead)
         want += std::to_string(k) + "\t5.000000e+00\n";
     }
     write_file(dir + "/s", data);
+    // The output appears once the input is open: then the input goes.
     pid_t remover = fork();
     if (remover == 0) {
-        usleep(20000);
-        unlink((dir + "/s").c_str());
-        _exit(0);
+        alarm(20);
+        while (access((dir + "/o").c_str(), F_OK) != 0)
+            usleep(1000);
+        _exit(unlink((dir + "/s").c_str()) == 0 ? 0 : 1);
     }
     RunResult r = run_tool("modulus", {"s", "o"}, dir);
-    waitpid(remover, nullptr, 0);
+    int ws = 0;
+    waitpid(remover, &ws, 0);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "the input was not removed";
     EXPECT_EQ(r.out, "\t(Writing output to o)\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(dir + "/o"), want);
+    EXPECT_TRUE(read_file(dir + "/o") == want) << "the output is not whole";
     remove_tree(dir);
 }
 
