@@ -204,6 +204,13 @@ TEST(Hostile, ShapeLargerThanMemory)
         {"complex entries for 34 GB", {{"m", header}, {"v", kCpxHeader + "1 0\n"}}, {"m", "v", "-r"},
          "ERROR gridsplice: No memory.\n", 1, {{"m.mat", kAbsent}}},
     });
+    run_table("gridrecip", {
+        {"complex entries for 34 GB", {{"m", header}}, {"m"},
+         "\t(Writing output to m.inv)\nERROR gridrecip: No memory.\n", 1},
+    });
+    run_table("gridvolume", {
+        {"complex entries for 34 GB", {{"m", header}}, {"m"}, "ERROR gridvolume: No memory.\n", 1},
+    });
 }
 
 // Two vectors whose product has more entries than an int counts: refused before any output.
