@@ -146,6 +146,10 @@ TypedFile *file_open_read(const char *path)
     if (!tf->fp)
         return tf;
 
+    int first = getc_unlocked(tf->fp);
+    bool empty = first == EOF;
+    if (!empty)
+        ungetc(first, tf->fp);
     static char tag[kTagSize], contents[kContentsSize], delims[kContentsSize], word[kContentsSize];
     xml_parse(tf->fp, tag, contents);
     Next_Word(contents, delims, word, " \t");
@@ -153,8 +157,13 @@ TypedFile *file_open_read(const char *path)
     if (strcasecmp(tag, "Type") != 0) {
         std::printf("\nWARNING: File Type Tag not found as first tag. Unknown file type '%s'.\n", path);
         std::printf("Guesing type is Real Vector.\n");
-        std::fclose(tf->fp);
-        tf->fp = record_open(tf, path, "r");
+        // Back to the first byte. Opening the name again would wait forever on a pipe whose
+        // writer is gone; a pipe cannot go back, and unless it held nothing its bytes are read
+        // and lost, so it does not open.
+        if (std::fseek(tf->fp, 0, SEEK_SET) != 0 && !empty) {
+            std::fclose(tf->fp);
+            tf->fp = nullptr;
+        }
         return tf;
     }
 

@@ -1,6 +1,7 @@
 #include "frame.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdarg>
@@ -9,9 +10,15 @@
 #include <cstring>
 
 #include "numio.h"
+#include "stdfds.h"
+
+namespace {
+bool stdout_was_closed = false;
+}  // namespace
 
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output)
 {
+    stdout_was_closed = guard_standard_streams() || stdout_was_closed;
     std::memset(f, 0, sizeof *f);
     f->tool = tool;
     f->missing_text = "No input file on command line.";
@@ -163,12 +170,21 @@ void frame_check_shape(const Frame *f, long long rows, long long cols)
         fatal("ERROR %s: Matrix dimensions %lld x %lld are out of range.", f->tool, rows, cols);
 }
 
+// More than the machine's memory is refused before the asking: the system may grant it and
+// end the run half-way when the pages are used.
+static bool fits_memory(unsigned long long bytes)
+{
+    long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    return pages <= 0 || page_size <= 0 ||
+           bytes / static_cast<unsigned long long>(page_size) < static_cast<unsigned long long>(pages);
+}
+
 void *frame_alloc(const Frame *f, long long count, size_t size)
 {
     // calloc(0) may give null; one spare entry keeps null meaning failure.
-    void *block = count >= 0 && static_cast<unsigned long long>(count) < SIZE_MAX / size
-                      ? std::calloc(static_cast<size_t>(count) + 1, size)
-                      : nullptr;
+    bool sane = count >= 0 && static_cast<unsigned long long>(count) < SIZE_MAX / size - 1 &&
+                fits_memory((static_cast<unsigned long long>(count) + 1) * size);
+    void *block = sane ? std::calloc(static_cast<size_t>(count) + 1, size) : nullptr;
     if (!block)
         fatal("ERROR %s: No memory.", f->tool);
     return block;
@@ -199,7 +215,7 @@ void frame_close(const Frame *f, TypedFile *out)
 int frame_finish(const Frame *f, TypedFile *out)
 {
     frame_close(f, out);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || stdout_was_closed)
         std::exit(1);
     return 0;
 }

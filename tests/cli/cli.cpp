@@ -33,6 +33,35 @@ std::string shown(const std::vector<std::string> &args)
     return s;
 }
 
+// With TALLY_FUZZ_SEEDS set, each case is also kept as a seed for the whole-tool fuzzer, in the
+// form tests/fuzz/tools/driver.cpp reads: the arguments on one line, then each file.
+void save_seed(const std::string &tool, const CliCase &c, size_t number)
+{
+    const char *seeds = std::getenv("TALLY_FUZZ_SEEDS");
+    if (!seeds || !*seeds)
+        return;
+    std::string dir = std::string(seeds) + "/" + tool;
+    mkdir(seeds, 0755);
+    mkdir(dir.c_str(), 0755);
+    std::string seed;
+    for (std::string a : c.args) {
+        for (size_t at; (at = a.find("{dir}/")) != std::string::npos;)
+            a.erase(at, 6);
+        if (a.find_first_of(" \t\n") != std::string::npos || a.size() > 100)
+            return;  // the seed form splits arguments at blanks; the fuzzer grows its own long ones
+        seed += (seed.empty() ? "" : " ") + a;
+    }
+    seed += "\n";
+    // A section ends at a line break; a file without a last one gains it here.
+    for (const FileSpec &f : c.files)
+        seed += "=== " + f.name + "\n" + f.content + (f.content.empty() || f.content.back() == '\n' ? "" : "\n");
+    if (!c.in.empty())
+        seed += "=== -\n" + c.in;
+    if (seed.size() > 65536)
+        return;  // big inputs only slow the fuzzer down
+    write_file(dir + "/" + std::to_string(number), seed);
+}
+
 }  // namespace
 
 std::string make_temp_dir()
@@ -68,7 +97,7 @@ void write_file(const std::string &path, const std::string &content)
 }
 
 RunResult run_tool(const std::string &tool, const std::vector<std::string> &args, const std::string &dir,
-                   const std::string &in)
+                   const std::string &in, Stdout to)
 {
     std::string side = make_temp_dir();
     write_file(side + "/in", in);
@@ -91,6 +120,14 @@ RunResult run_tool(const std::string &tool, const std::vector<std::string> &args
         dup2(fd0, 0);
         dup2(fd1, 1);
         dup2(fd2, 2);
+        if (to == Stdout::kClosed) {
+            close(1);
+        } else if (to == Stdout::kFull) {
+            int full = open("/dev/full", O_WRONLY);
+            if (full < 0)
+                _exit(125);
+            dup2(full, 1);
+        }
         alarm(kTimeLimitSeconds);  // a hang ends as SIGALRM
         execv(exe.c_str(), argv.data());
         _exit(126);
@@ -107,7 +144,9 @@ RunResult run_tool(const std::string &tool, const std::vector<std::string> &args
 
 void run_table(const std::string &tool, const std::vector<CliCase> &cases)
 {
+    static size_t seed_number = 0;
     for (const CliCase &c : cases) {
+        save_seed(tool, c, seed_number++);
         std::string dir = make_temp_dir();
         ASSERT_FALSE(dir.empty());
         for (const FileSpec &f : c.files)

@@ -30,9 +30,12 @@ struct RunResult {
     int status;  // exit status, or 128 + signal
 };
 
+// Where a run's standard output goes: captured, closed, or a device that is always full.
+enum class Stdout { kCaptured, kClosed, kFull };
+
 // Runs tool in dir with args and in on standard input; standard error is captured apart.
 RunResult run_tool(const std::string &tool, const std::vector<std::string> &args, const std::string &dir,
-                   const std::string &in = "");
+                   const std::string &in = "", Stdout to = Stdout::kCaptured);
 
 // A new empty folder, removed by remove_tree.
 std::string make_temp_dir();

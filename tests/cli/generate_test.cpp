@@ -75,6 +75,11 @@ TEST(Wavemaker, Table)
          kBanner + summary("1.000000", 1, "/dev/full", false) +
              "ERROR wavemaker: Can't write output file '/dev/full'.\n",
          1},
+        // Found by fuzzing: two billion samples to a full device once took minutes to fail.
+        {"many samples on a full device end at the first failed write", {}, {"-n", "2000000000", "-f", "1", "/dev/full"},
+         kBanner + summary("1.000000", 2000000000, "/dev/full", false) +
+             "ERROR wavemaker: Can't write output file '/dev/full'.\n",
+         1},
     });
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../../common/stdfds.h"
+
 namespace {
 
 constexpr int kTypedNameSize = 8000;
@@ -32,6 +34,7 @@ void ask(const char *prompt)
 
 int main(int argc, char **argv)
 {
+    bool stdout_closed = guard_standard_streams();
     int count = 0;
     double freq = 0;
     bool freq_given = false, real_out = false;
@@ -99,7 +102,8 @@ int main(int argc, char **argv)
     std::printf("Output file = %s\n\n", name);
 
     double w = (freq * kTwoPi) / count;
-    for (int i = 0; i < count; i++) {
+    // The count alone bounds the loop: once a write has failed, the rest is not worked out.
+    for (int i = 0; i < count && !std::ferror(fp); i++) {
         double angle = static_cast<double>(i) * w;
         if (real_out)
             std::fprintf(fp, "%d\t%f\n", i, std::sin(angle));
@@ -109,5 +113,5 @@ int main(int argc, char **argv)
     bool failed = std::ferror(fp) != 0;
     if (std::fclose(fp) != 0 || failed)
         fail("ERROR wavemaker: Can't write output file '%s'.\n", name);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 && !stdout_closed ? 0 : 1;
 }

@@ -54,6 +54,9 @@ int main(int argc, char **argv)
     // and then follows the matrix rules: its bound checks keep every placement inside the shape.
     long long rows = a->rows, cols = a->cols;
     if (a->cols <= 1) {
+        // The count is a pass of its own: a pipe, read once, would leave nothing for the second.
+        if (std::ftell(a->fp) < 0)
+            fatal("ERROR gridsplice: Can't open input file 1 '%s'.", f.input_name[0]);
         LineReader count;
         reader_init(&count, a->fp, COUNT_DATA_LINES);
         long long n = 0;

@@ -10,6 +10,11 @@
 // rows set to the count and cols to 1.
 static int count_entries(Frame *f, int input)
 {
+    // The count is a pass of its own: a pipe, read once, would leave nothing for the second.
+    if (std::ftell(f->input[input]->fp) < 0)
+        fatal(input == 0 ? "ERROR tensorize: Can't open first input file '%s'."
+                         : "ERROR tensorize: Can't open second input file '%s'.",
+              f->input_name[input]);
     LineReader r;
     reader_init(&r, f->input[input]->fp, COUNT_FILE_LINES);
     int n = 0;
@@ -50,6 +55,8 @@ int main(int argc, char **argv)
 
     int na = count_entries(&f, 0);
     int nb = count_entries(&f, 1);
+    // The product is a matrix of na x nb entries, which no tool could read back past an int.
+    frame_check_shape(&f, na, nb);
     bool complex = f.input[1]->dtype == 'C';
     // Zeroed, so an entry that no data line supplies is 0; one word more keeps an empty vector valid.
     double *b =
