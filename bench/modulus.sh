@@ -11,6 +11,8 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BENCH_ROOT=$ROOT
+. "$ROOT/bench/lib.sh"
 RUNS=${RUNS:-5}
 ENTRIES=${ENTRIES:-2000000}
 SEED=${SEED:-20261222}
@@ -21,8 +23,7 @@ for tool in cmake mawk wc /usr/bin/time "$CXX"; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 1; }
 done
 
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target modulus -j8 >/dev/null
+bench_build "$BUILD" modulus
 MODULUS=$BUILD/bin/modulus
 PLAIN=$BUILD/plain_modulus
 "$CXX" -std=c++17 -O2 -o "$PLAIN" "$ROOT/bench/plain_modulus.cpp" -lm
@@ -30,23 +31,13 @@ PLAIN=$BUILD/plain_modulus
 WORK=$BUILD/bench-modulus
 mkdir -p "$WORK"
 INPUT=$WORK/sig-$ENTRIES-$SEED.cpx
-if [ ! -s "$INPUT" ]; then
-    # Magnitudes from 1e-6 to 1e6, either sign, in the %e form the tools write.
-    mawk -v n="$ENTRIES" -v seed="$SEED" 'BEGIN {
-        srand(seed)
-        print "!<Type> Complex Vector </Type>"
-        for (i = 0; i < n; i++)
-            printf "%e\t%e\n", (rand() * 2 - 1) * 10 ^ (rand() * 12 - 6), (rand() * 2 - 1) * 10 ^ (rand() * 12 - 6)
-    }' >"$INPUT.tmp"
-    mv "$INPUT.tmp" "$INPUT"
-fi
+make_data "$INPUT" gen_complex_vector "$ENTRIES" "$SEED"
 
-AWK_PROG='NR==1{print "!<Type> Real, Vector </Type>"; next} {printf "%d\t%e\n", NR-2, sqrt($1*$1+$2*$2)}'
 NAMES=(wc mawk plain modulus)
 run_one() {
     case $1 in
     wc) wc -l "$INPUT" >/dev/null ;;
-    mawk) mawk "$AWK_PROG" "$INPUT" >"$WORK/out.awk" ;;
+    mawk) mawk "${AWK_PROG[modulus]}" "$INPUT" >"$WORK/out.awk" ;;
     plain) "$PLAIN" "$INPUT" "$WORK/out.plain" ;;
     modulus) "$MODULUS" "$INPUT" "$WORK/out.mag" >/dev/null ;;
     esac
@@ -76,11 +67,8 @@ for name in "${NAMES[@]}"; do
     MIN[$name]=$(fastest "${TIMES[$name]}")
 done
 
-peak_rss() {  # kilobytes
-    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}'
-}
-RSS_MOD=$(peak_rss "$MODULUS" "$INPUT" "$WORK/out.mag")
-RSS_AWK=$(peak_rss mawk "$AWK_PROG" "$INPUT")
+RSS_MOD=$(peak_rss_kb "$MODULUS" "$INPUT" "$WORK/out.mag")
+RSS_AWK=$(peak_rss_kb mawk "${AWK_PROG[modulus]}" "$INPUT")
 
 status=0
 cmp -s "$WORK/out.mag" "$WORK/out.awk" && same_mod=yes || { same_mod=NO; status=1; }

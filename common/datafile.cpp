@@ -60,7 +60,19 @@ FILE *record_open(TypedFile *tf, const char *path, const char *mode)
 
 }  // namespace
 
-FILE *plain_open(const char *path, const char *mode) { return open_stream(path, mode, nullptr); }
+// setvbuf with no buffer keeps the C library's small one (4 KiB in glibc), so plain streams
+// take theirs from a few static blocks; a tool opens one or two. The blocks are never handed
+// back: a stream may still use its block until the process ends.
+FILE *plain_open(const char *path, const char *mode)
+{
+    constexpr int kPlainBuffers = 4;
+    static char buffers[kPlainBuffers][kStreamBufferSize];
+    static int used = 0;
+    FILE *fp = open_stream(path, mode, used < kPlainBuffers ? buffers[used] : nullptr);
+    if (fp && used < kPlainBuffers)
+        used++;
+    return fp;
+}
 
 namespace {
 

@@ -16,6 +16,10 @@ namespace {
 bool stdout_was_closed = false;
 }  // namespace
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output)
 {
     stdout_was_closed = guard_standard_streams() || stdout_was_closed;
@@ -290,6 +294,27 @@ const char *next_word(LineReader *r)
     while (kIsDataDelim.is[static_cast<unsigned char>(*p)])
         p++;
     r->word = p;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they lie inside the line: the word ends at the first
+    // delimiter or the terminator (what follows the terminator is never looked at).
+    static_assert(kDataDelims[0] == ' ' && kDataDelims[1] == '\t' && kDataDelims[2] == ',' &&
+                      kDataDelims[3] == '(' && kDataDelims[4] == ')' && kDataDelims[5] == '\0',
+                  "the vector loop knows the delimiters");
+    const char *line_end = r->line + kLineSize;
+    while (line_end - p >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_setzero_si128()), _mm_cmpeq_epi8(x, _mm_set1_epi8(' '))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(x, _mm_set1_epi8(','))),
+                         _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('(')), _mm_cmpeq_epi8(x, _mm_set1_epi8(')')))));
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (hits) {
+            p += __builtin_ctz(hits);
+            break;
+        }
+        p += 16;
+    }
+#endif
     while (*p != '\0' && !kIsDataDelim.is[static_cast<unsigned char>(*p)])
         p++;
     if (*p != '\0')

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 // Plain decimal words and finite values take a fast road; anything else is handed to sscanf /
@@ -130,6 +131,52 @@ int scan_double(const char *word, double *value)
         }
     }
     return std::sscanf(word, "%lf", value) == 1;
+}
+
+namespace {
+
+// True when word is wholly a plain decimal: sign, digits with at most one point among them (one
+// digit at least), then perhaps an exponent with digits. strtod reads such a word to its end.
+bool plain_decimal_word(const char *p)
+{
+    if (*p == '-' || *p == '+')
+        p++;
+    bool digits = false;
+    for (; is_digit(*p); p++)
+        digits = true;
+    if (*p == '.')
+        for (p++; is_digit(*p); p++)
+            digits = true;
+    if (!digits)
+        return false;
+    if (*p == 'e' || *p == 'E') {
+        p++;
+        if (*p == '-' || *p == '+')
+            p++;
+        if (!is_digit(*p))
+            return false;
+        while (is_digit(*p))
+            p++;
+    }
+    return *p == '\0';
+}
+
+}  // namespace
+
+int scan_double_word(const char *word, double *value)
+{
+    double v;
+    if (!scan_double(word, &v))
+        return 0;
+    // strtod is slow; it is asked only about words that are not plain decimals.
+    if (!plain_decimal_word(word)) {
+        char *end = nullptr;
+        std::strtod(word, &end);
+        if (*end != '\0' || end == word)
+            return 0;
+    }
+    *value = v;
+    return 1;
 }
 
 // Single precision is read by few tools and never in bulk; sscanf keeps it exact.
@@ -421,8 +468,12 @@ struct OutBuffer {
         while (n > 0) {
             size_t part = n < kOutSize ? n : kOutSize;
             char *to = room(part);
-            for (size_t i = 0; i < part; i++)
-                to[i] = s[i];
+            // Literal runs are a byte or two, where a call to memcpy costs more than the copy.
+            if (part <= 4)
+                for (size_t i = 0; i < part; i++)
+                    to[i] = s[i];
+            else
+                std::memcpy(to, s, part);
             at += part;
             s += part;
             n -= part;

@@ -14,6 +14,10 @@ int scan_int(const char *word, int *value);
 // hex floats). Returns 1 on success; on failure returns 0 and leaves *value as it was.
 int scan_double(const char *word, double *value);
 
+// scan_double for a word that must be a number as a whole: 1 when sscanf "%lf" converts it and
+// strtod reads it to its end, else 0 with *value as it was.
+int scan_double_word(const char *word, double *value);
+
 // Converts word exactly as sscanf(word, "%f", value) does, straight to single precision.
 // Returns 1 on success; on failure returns 0 and leaves *value as it was.
 int scan_float(const char *word, float *value);

@@ -110,6 +110,17 @@ void check_scan(const std::string &w)
     rb = scan_double(w.c_str(), &y);
     ASSERT_EQ(ra, rb) << "scan_double '" << w << "'";
     ASSERT_EQ(0, std::memcmp(&x, &y, sizeof x)) << "scan_double '" << w << "': " << x << " vs " << y;
+
+    // A whole-word number: sscanf converts it and strtod reads it to its end.
+    char *end = nullptr;
+    std::strtod(w.c_str(), &end);
+    bool whole = ra && *end == '\0' && end != w.c_str();
+    double z = 777.0;
+    ASSERT_EQ(whole, scan_double_word(w.c_str(), &z) == 1) << "scan_double_word '" << w << "'";
+    if (whole)
+        ASSERT_EQ(0, std::memcmp(&x, &z, sizeof x)) << "scan_double_word '" << w << "'";
+    else
+        ASSERT_EQ(777.0, z) << "scan_double_word '" << w << "' changed the value";
 }
 
 TEST(ScanNumbers, OddWordsAsSscanf)

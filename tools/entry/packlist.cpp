@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 
 #include "frame.h"
 #include "numio.h"
@@ -11,10 +10,7 @@ static bool next_number(WordReader *list, double *value, const Frame *f, TypedFi
     WordResult got = read_word(list);
     if (got == WORD_END)
         return false;
-    char *end = list->word;
-    if (got == WORD_OK && scan_double(list->word, value))
-        std::strtod(list->word, &end);
-    if (*end != '\0' || end == list->word) {
+    if (got != WORD_OK || !scan_double_word(list->word, value)) {
         frame_close(f, out);
         fatal("ERROR packlist: Bad number '%s' in list.", list->word);
     }
