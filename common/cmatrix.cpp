@@ -32,26 +32,28 @@ int padded_width(int n)
     return (n + kRowLanes - 1) / kRowLanes * kRowLanes;
 }
 
-void read_cmatrix(LineReader *r, const char *tool, char dtype, ComplexNum *m, long long count)
+void read_crows(FILE *fp, const char *tool, char dtype, double *rows, int n, int width)
 {
+    LineReader r;
+    reader_init(&r, fp, COUNT_DATA_LINES);
+    const long long count = static_cast<long long>(n) * n;
     // A value that fails on the very first line has nothing to keep: it counts as 0.
     double re = 0, im = 0;
-    for (long long k = 0; k < count && next_data_line(r); k++) {
-        read_entry(r, tool, dtype, 2, nullptr, &re, &im);
-        m[k] = dtype == 'R' ? ComplexNum{re, 0} : ComplexNum{re, im};
+    for (long long k = 0; k < count && next_data_line(&r); k++) {
+        read_entry(&r, tool, dtype, 2, nullptr, &re, &im);
+        double *at = rows + k / n * 2 * width + k % n;
+        at[0] = re;
+        at[width] = dtype == 'R' ? 0 : im;
     }
 }
 
-ComplexNum *load_cmatrix(const Frame *f, TypedFile *in)
+double *load_crows(const Frame *f, TypedFile *in, long long extra)
 {
-    long long entries = static_cast<long long>(in->rows) * in->cols;
-    ComplexNum *m = static_cast<ComplexNum *>(frame_alloc(f, entries, sizeof(ComplexNum)));
-    LineReader r;
-    reader_init(&r, in->fp, COUNT_DATA_LINES);
-    read_cmatrix(&r, f->tool, in->dtype, m, entries);
-    std::fclose(in->fp);
-    in->fp = nullptr;
-    return m;
+    int n = in->rows, width = padded_width(n);
+    long long doubles = static_cast<long long>(n) * 2 * width + extra;
+    double *rows = static_cast<double *>(frame_alloc(f, doubles, sizeof(double)));
+    read_crows(in->fp, f->tool, in->dtype, rows, n, width);
+    return rows;
 }
 
 double elim_modulus(double re, double im)

@@ -17,14 +17,19 @@ constexpr int kRowLanes = 4;
 // The padded length of a run of n doubles.
 int padded_width(int n);
 
-// Reads up to count entries of a matrix file by position, row by row, into m: a real line gives
-// (value, 0), a complex line (real, imaginary). Surplus data lines are not read; entries no line
-// supplies keep what m held. Each unreadable word prints the tool's reading message.
-void read_cmatrix(LineReader *r, const char *tool, char dtype, ComplexNum *m, long long count);
+// Complex rows as the elimination holds them: row i's real parts start at rows + i * 2 * width,
+// its imaginary parts width doubles further on.
+//
+// Reads up to n * n entries of a matrix file from fp (just past its header) by position, row by
+// row, straight into such rows: a real line gives (value, 0), a complex line (real, imaginary).
+// Surplus data lines are not read; entries no line supplies keep what the rows held. Each
+// unreadable word prints the tool's reading message; with a null tool nothing is printed.
+void read_crows(FILE *fp, const char *tool, char dtype, double *rows, int n, int width);
 
-// Takes zeroed storage for the rows x cols entries of input `in` of f (exits with "ERROR <tool>:
-// No memory." when there is none), reads them with read_cmatrix and closes the input's stream.
-ComplexNum *load_cmatrix(const Frame *f, TypedFile *in);
+// Takes zeroed storage for the n x n entries of input `in` of f as rows of padded_width(n),
+// with `extra` doubles after them (exits with "ERROR <tool>: No memory." when there is none),
+// and reads the entries into the rows with read_crows. The input's stream stays open.
+double *load_crows(const Frame *f, TypedFile *in, long long extra);
 
 // The modulus sqrt(im*im + re*re) as the elimination takes it.
 double elim_modulus(double re, double im);

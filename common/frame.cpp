@@ -326,21 +326,22 @@ const char *next_word(LineReader *r)
 void read_entry(LineReader *r, const char *tool, char dtype, int index_words, int *index, double *re,
                 double *im)
 {
+    // A null tool reads again what was read (and reported) once.
     const char *word = r->word;
     if (dtype == 'C') {
-        if (!scan_double(word, re))
+        if (!scan_double(word, re) && tool)
             std::printf("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
-        if (!scan_double(next_word(r), im))
+        if (!scan_double(next_word(r), im) && tool)
             std::printf("ERROR %s: Reading imaginary '%s' on line %d.\n", tool, r->word, r->number);
         return;
     }
     for (int k = 1; k <= index_words; k++) {
         int checked = 0;
-        if (!scan_int(word, k == 1 && index ? index : &checked))
+        if (!scan_int(word, k == 1 && index ? index : &checked) && tool)
             std::printf("ERROR %s: Reading index %d '%s' on line %d.\n", tool, k, word, r->number);
         word = next_word(r);
     }
-    if (!scan_double(word, re))
+    if (!scan_double(word, re) && tool)
         std::printf("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
 }
 

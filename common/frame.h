@@ -133,7 +133,7 @@ const char *next_word(LineReader *r);
 // (the first into *index when index is not null, the others only checked with "%d"), then the
 // value into *re. Complex: the real part into *re and the imaginary part into *im. A word that
 // does not convert prints "ERROR <tool>: Reading index 1|index 2|real|imaginary '%s' on line %d."
-// and leaves its variable as it was.
+// and leaves its variable as it was; with a null tool it prints nothing.
 void read_entry(LineReader *r, const char *tool, char dtype, int index_words, int *index, double *re,
                 double *im);
 

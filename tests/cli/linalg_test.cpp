@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <complex>
@@ -7,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,6 +64,8 @@ const std::string kAInv = real_header(2, 2) + "0 0\t6.000000e-01\n0 1\t-7.000000
 const std::string kC = complex_header(2, 2) + "0 1\n2 0\n1 0\n0 0\n";
 const std::string kOffDiagonal = real_file(3, {"2", "0", "0", "0", "0", "3", "0", "4", "0"});
 const std::string kSingular = real_file(2, {"1", "2", "2", "4"});
+const std::string kNanRow = real_file(2, {"nan", "0", "0", "1"});
+const std::string kNanRowInv = real_header(2, 2) + "0 0\tnan\n0 1\t0.000000e+00\n1 0\t0.000000e+00\n1 1\t1.000000e+00\n";
 // Full, and with no zero anywhere in its inverse: rows (2, 1, 1), (1, 3, 2), (1, 1, 0).
 const std::string kB3 = real_file(3, {"2", "1", "1", "1", "3", "2", "1", "1", "0"});
 const std::string kB3Inv = real_header(3, 3) +
@@ -90,6 +96,8 @@ TEST(Gridrecip, Table)
         // No inverse: the warning once, the divide line for each of the 2n entries of the pivot row.
         {"singular", {{"m.dat", kSingular}}, {"m.dat"}, w + kZeroPivot + repeat(kDivide, 4), 0,
          {{"m.inv", real_header(2, 2) + "0 0\t1.000000e+10\n0 1\t1.000000e+10\n1 0\t1.000000e+10\n1 1\t1.000000e+10\n"}}},
+        // A not-a-number pivot leaves its row with no unit entry: row 0 of the inverse is the matrix's own.
+        {"a row no work row supplies", {{"m.dat", kNanRow}}, {"m.dat"}, w, 0, {{"m.inv", kNanRowInv}}},
         // Entries go by the order of the lines, whatever indices they carry.
         {"indices do not place entries", {{"m.dat", real_header(2, 2) + "1 1 4\n0 0 7\nx 5 2\n3 y 6\n"}}, {"m.dat"},
          w + "ERROR gridrecip: Reading index 1 'x' on line 3.\nERROR gridrecip: Reading index 2 'y' on line 4.\n", 0,
@@ -172,6 +180,31 @@ TEST(Gridrecip, NoMemory)
     EXPECT_EQ(v.status, 1);
     remove_tree(dir);
 #endif
+}
+
+// A pipe cannot be read again: the matrix's own rows come from a copy.
+TEST(Gridrecip, RowsOfTheMatrixFromAPipe)
+{
+    std::string dir = make_temp_dir();
+    std::string fifo = dir + "/m.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        FILE *fp = std::fopen(fifo.c_str(), "w");
+        if (fp) {
+            std::fputs(kNanRow.c_str(), fp);
+            std::fclose(fp);
+        }
+    });
+    RunResult r = run_tool("gridrecip", {"m.dat", "m.inv"}, dir);
+    // A tool that never opened the pipe must not leave the writer waiting.
+    int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (unblock >= 0)
+        close(unblock);
+    EXPECT_EQ(r.out, "\t(Writing output to m.inv)\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir + "/m.inv"), kNanRowInv);
+    remove_tree(dir);
 }
 
 TEST(Gridvolume, Table)

@@ -8,7 +8,8 @@
 #include "frame.h"
 #include "numio.h"
 
-static void INVERT_CMATRIX(ComplexNum *source, ComplexNum *target, int n);
+static int block_steps(int run);
+static void INVERT_CMATRIX(double *work, int n, const double **inverse_row);
 
 int main(int argc, char **argv)
 {
@@ -25,16 +26,47 @@ int main(int argc, char **argv)
     frame_check_shape(&f, in->rows, in->cols);
     TypedFile *out = frame_open_output(&f, ".inv", in->dtype, in->rows, in->cols);
 
-    int n = in->rows;
-    long long entries = static_cast<long long>(n) * n;
-    ComplexNum *m = load_cmatrix(&f, in);
-    INVERT_CMATRIX(m, m, n);
-    for (long long k = 0; k < entries; k++) {
-        if (in->dtype == 'R')
-            write_real_entry(out, static_cast<int>(k), m[k].re);
-        else
-            out_printf(out->fp, "%e\t%e\n", m[k].re, m[k].im);
+    // The entries go straight into the left halves of the work rows; their right halves and the
+    // block's pivot rows follow in the same storage, so the matrix and its inverse are held once.
+    const int n = in->rows, width = padded_width(n), run = 2 * width;
+    const long long half = static_cast<long long>(n) * run;
+    // A row of the inverse that no work row supplies stays the matrix's own row. The matrix is
+    // read again for that from where its entries begin; a stream that cannot go back (a pipe)
+    // keeps a copy instead.
+    const long start = std::ftell(in->fp);
+    double *work = load_crows(&f, in, half + 2LL * block_steps(run) * run);
+    double *kept = nullptr;
+    if (start < 0) {
+        kept = static_cast<double *>(frame_alloc(&f, half, sizeof(double)));
+        std::copy(work, work + half, kept);
     }
+    const double **inverse_row = static_cast<const double **>(frame_alloc(&f, n, sizeof(double *)));
+    INVERT_CMATRIX(work, n, inverse_row);
+    if (std::find(inverse_row, inverse_row + n, nullptr) != inverse_row + n) {
+        // The left halves are done with: they take the matrix again.
+        if (kept) {
+            std::copy(kept, kept + half, work);
+        } else {
+            std::fill(work, work + half, 0.0);
+            if (std::fseek(in->fp, start, SEEK_SET) == 0)
+                read_crows(in->fp, nullptr, in->dtype, work, n, width);
+        }
+    }
+    std::free(kept);
+    std::fclose(in->fp);
+    in->fp = nullptr;
+    for (int i = 0; i < n; i++) {
+        const double *re = inverse_row[i] ? inverse_row[i] : work + static_cast<size_t>(i) * run;
+        const double *im = re + width;
+        for (int j = 0; j < n; j++) {
+            if (in->dtype == 'R')
+                write_real_entry(out, i * n + j, re[j]);
+            else
+                out_printf(out->fp, "%e\t%e\n", re[j], im[j]);
+        }
+    }
+    std::free(inverse_row);
+    std::free(work);
     return frame_finish(&f, out);
 }
 
@@ -72,21 +104,27 @@ static void catch_up(double *half, int width, const WorkRow &row, int from, int 
     }
 }
 
-static void INVERT_CMATRIX(ComplexNum *source, ComplexNum *target, int n)
+// The longer the block, the fewer passes over all rows; a stretch of each of its pivot rows
+// still fits the second-level cache beside the stretch being updated.
+static int block_steps(int run)
+{
+    return std::max(4, std::min(64, (768 << 10) / (run * 8)));
+}
+
+// work holds the matrix as read_crows leaves it, then room for as many rows again (zeroed) and
+// for 2 * block_steps rows more. inverse_row[l] comes back as where row l of the inverse lies
+// in work, null when no work row supplies it.
+static void INVERT_CMATRIX(double *work, int n, const double **inverse_row)
 {
     const int width = padded_width(n), run = 2 * width;
-    // The longer the block, the fewer passes over all rows; a stretch of each of its pivot rows
-    // still fits the second-level cache beside the stretch being updated.
-    const int block = std::max(4, std::min(64, (768 << 10) / (run * 8)));
+    const int block = block_steps(run);
     size_t half_doubles = static_cast<size_t>(n) * run;
-    double *work = static_cast<double *>(std::calloc(2 * half_doubles + 2 * static_cast<size_t>(block) * run,
-                                                     sizeof(double)));
     WorkRow *rows = static_cast<WorkRow *>(std::malloc(sizeof(WorkRow) * n));
     RowPeak *peaks = static_cast<RowPeak *>(std::malloc(sizeof(RowPeak) * n));
     ComplexNum *factors = static_cast<ComplexNum *>(std::malloc(sizeof(ComplexNum) * n * block));
     double **panel_left = static_cast<double **>(std::malloc(sizeof(double *) * 2 * block));
     int *pivot_cols = static_cast<int *>(std::malloc(sizeof(int) * block));
-    if (!work || !rows || !peaks || !factors || !panel_left || !pivot_cols)
+    if (!rows || !peaks || !factors || !panel_left || !pivot_cols)
         fatal("ERROR gridrecip: No memory.");
     double **panel_right = panel_left + block;
     for (int b = 0; b < block; b++) {
@@ -100,10 +138,6 @@ static void INVERT_CMATRIX(ComplexNum *source, ComplexNum *target, int n)
         row.factor = factors + static_cast<size_t>(i) * block;
         row.left_from = -1;
         row.right_from = 0;
-        for (int j = 0; j < n; j++) {
-            row.left[j] = source[static_cast<size_t>(i) * n + j].re;
-            row.left[width + j] = source[static_cast<size_t>(i) * n + j].im;
-        }
         row.right[i] = 1;
         peaks[i] = row_peak(row.left, row.left + width, n);
     }
@@ -176,17 +210,17 @@ static void INVERT_CMATRIX(ComplexNum *source, ComplexNum *target, int n)
         }
     }
 
+    // Of several work rows with a unit entry in the same column, the last one counts.
+    std::fill(inverse_row, inverse_row + n, nullptr);
     for (int k = 0; k < n; k++) {
         const double *re = rows[k].left, *im = re + width;
         for (int l = 0; l < n; l++)
             if (re[l] >= 0.9999 && std::fabs(im[l]) <= 0.0001)
-                for (int j = 0; j < n; j++)
-                    target[static_cast<size_t>(l) * n + j] = {rows[k].right[j], rows[k].right[width + j]};
+                inverse_row[l] = rows[k].right;
     }
     std::free(pivot_cols);
     std::free(panel_left);
     std::free(factors);
     std::free(peaks);
     std::free(rows);
-    std::free(work);
 }

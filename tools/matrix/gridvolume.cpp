@@ -5,7 +5,7 @@
 #include "cmatrix.h"
 #include "frame.h"
 
-static ComplexNum DET_CMATRIX(const ComplexNum *matrix, int n);
+static ComplexNum DET_CMATRIX(double *work, int n);
 
 int main(int argc, char **argv)
 {
@@ -21,7 +21,12 @@ int main(int argc, char **argv)
         fatal("ERROR gridvolume: Non square matrix dimensions (%d, %d)", in->rows, in->cols);
     frame_check_shape(&f, in->rows, in->cols);
 
-    ComplexNum d = DET_CMATRIX(load_cmatrix(&f, in), in->rows);
+    // The entries go straight into the rows the elimination works on: the matrix is held once.
+    double *work = load_crows(&f, in, 0);
+    std::fclose(in->fp);
+    in->fp = nullptr;
+    ComplexNum d = DET_CMATRIX(work, in->rows);
+    std::free(work);
     std::printf("\nDeterminant = ");
     if (in->dtype == 'R')
         std::printf("%e\n\n", d.re);
@@ -35,23 +40,19 @@ int main(int argc, char **argv)
 // the order of their columns: the sign of that order (the parity of its inversions) completes
 // the sign of the row exchanges. That parity is exact where a search for unit entries after the
 // elimination can be fooled by rounding.
-static ComplexNum DET_CMATRIX(const ComplexNum *matrix, int n)
+// work holds the matrix as read_crows leaves it.
+static ComplexNum DET_CMATRIX(double *work, int n)
 {
     if (n == 0)
         return {1, 0};
     const int w = padded_width(n);
-    double *work = static_cast<double *>(std::calloc(static_cast<size_t>(n) * 2 * w, sizeof(double)));
     double **rows = static_cast<double **>(std::malloc(sizeof(double *) * n));
     RowPeak *peaks = static_cast<RowPeak *>(std::malloc(sizeof(RowPeak) * n));
     int *pivot_col = static_cast<int *>(std::malloc(sizeof(int) * n));
-    if (!work || !rows || !peaks || !pivot_col)
+    if (!rows || !peaks || !pivot_col)
         fatal("ERROR gridvolume: No memory.");
     for (int i = 0; i < n; i++) {
         double *re = rows[i] = work + static_cast<size_t>(i) * 2 * w, *im = re + w;
-        for (int j = 0; j < n; j++) {
-            re[j] = matrix[static_cast<size_t>(i) * n + j].re;
-            im[j] = matrix[static_cast<size_t>(i) * n + j].im;
-        }
         peaks[i] = row_peak(re, im, n);
     }
 
@@ -92,6 +93,5 @@ static ComplexNum DET_CMATRIX(const ComplexNum *matrix, int n)
     std::free(pivot_col);
     std::free(peaks);
     std::free(rows);
-    std::free(work);
     return d;
 }
