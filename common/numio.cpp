@@ -377,23 +377,6 @@ char *put_g(char *p, double v) { return put_fmt(p, v, std::chars_format::general
 
 namespace {
 
-// True when every conversion of fmt is one out_printf formats itself: a bare d, i, e, f, g,
-// s, c or %%, with no flag, width, precision or length.
-bool plain_format(const char *fmt)
-{
-    for (const char *p = fmt; *p; p++) {
-        if (*p != '%')
-            continue;
-        switch (*++p) {
-        case 'd': case 'i': case 'e': case 'f': case 'g': case 's': case 'c': case '%':
-            break;
-        default:
-            return false;
-        }
-    }
-    return true;
-}
-
 constexpr size_t kOutSize = 1024;
 
 // Collects the text of one call and hands it to the stream in as few writes as it can. Where
@@ -441,6 +424,14 @@ struct OutBuffer {
         at = begin;
         has_nul = false;
     }
+    // Forgets the text collected so far (nothing of it reached the stream).
+    void discard()
+    {
+        direct = false;
+        begin = at = text;
+        end = text + kOutSize;
+        has_nul = false;
+    }
     // fwrite counts a write that failed while flushing a line-buffered stream as done, where
     // fprintf reports it; fputs reports it too, so text without a NUL byte goes that way.
     void put_text(char *s, size_t n, bool nul_inside)
@@ -483,50 +474,53 @@ struct OutBuffer {
 
 }  // namespace
 
+// One pass over fmt: literal bytes and the bare conversions d, i, e, f, g, s, c and %% (no flag,
+// width, precision or length) are formatted here. Any other conversion goes to vfprintf: the
+// whole call when nothing of it has reached the stream yet, else the rest of fmt with the
+// arguments not yet taken (the text before it is written first, so the bytes stay in order).
 int out_printf(FILE *fp, const char *fmt, ...)
 {
-    va_list ap;
+    va_list ap, whole;
     va_start(ap, fmt);
-    if (!plain_format(fmt)) {
-        int n = std::vfprintf(fp, fmt, ap);
-        va_end(ap);
-        return n;
-    }
-
+    va_copy(whole, ap);
     OutBuffer out(fp);
     const char *p = fmt;
-    while (*p) {
-        // Literal text runs are short: a tab, a blank, a line break.
-        const char *pct = p;
-        while (*pct && *pct != '%')
-            pct++;
-        out.append(p, static_cast<size_t>(pct - p));
-        if (!*pct)
+    for (;;) {
+        char ch = *p;
+        if (ch == '\0')
             break;
-        char conv = pct[1];
-        p = pct + 2;
-        char *at = conv == 's' ? nullptr : out.room(kNumTextSize);
+        if (ch != '%') {
+            // Literal runs are a byte or two: a tab, a blank, a line break.
+            *out.room(1) = ch;
+            out.at++;
+            p++;
+            continue;
+        }
+        char conv = p[1];
         switch (conv) {
         case 'd':
         case 'i':
-            out.at = put_d(at, va_arg(ap, int));
+            out.at = put_d(out.room(kNumTextSize), va_arg(ap, int));
             break;
         case 'e':
-            out.at = put_e(at, va_arg(ap, double));
+            out.at = put_e(out.room(kNumTextSize), va_arg(ap, double));
             break;
         case 'f':
-            out.at = put_f(at, va_arg(ap, double));
+            out.at = put_f(out.room(kNumTextSize), va_arg(ap, double));
             break;
         case 'g':
-            out.at = put_g(at, va_arg(ap, double));
+            out.at = put_g(out.room(kNumTextSize), va_arg(ap, double));
             break;
-        case 'c':
-            *out.at = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
-            out.has_nul = out.has_nul || *out.at == '\0';
-            out.at++;
+        case 'c': {
+            char *at = out.room(1);
+            *at = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
+            out.has_nul = out.has_nul || *at == '\0';
+            out.at = at + 1;
             break;
+        }
         case '%':
-            *out.at++ = '%';
+            *out.room(1) = '%';
+            out.at++;
             break;
         case 's': {
             const char *s = va_arg(ap, const char *);
@@ -535,8 +529,25 @@ int out_printf(FILE *fp, const char *fmt, ...)
             out.append(s, std::strlen(s));
             break;
         }
+        default: {
+            int n;
+            if (out.total == 0) {
+                out.discard();
+                n = std::vfprintf(fp, fmt, whole);
+            } else {
+                out.flush();
+                n = out.failed ? -1 : std::vfprintf(fp, p, ap);
+                if (n >= 0)
+                    n += static_cast<int>(out.total);
+            }
+            va_end(whole);
+            va_end(ap);
+            return n;
         }
+        }
+        p += 2;
     }
+    va_end(whole);
     va_end(ap);
     out.flush();
     if (out.failed)
