@@ -379,6 +379,34 @@ namespace {
 
 constexpr size_t kOutSize = 1024;
 
+// Most texts copied are words of a few dozen bytes at most. A memcpy of unknown length is
+// compiled to a string move here, whose start-up costs more than such a copy, so the copy
+// is done in fixed-size pieces, the last one overlapping the one before it.
+inline void copy_bytes(char *to, const char *s, size_t n)
+{
+    if (n < 8) {
+        for (size_t i = 0; i < n; i++)
+            to[i] = s[i];
+        return;
+    }
+    if (n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+        return;
+    }
+    char piece[16];
+    size_t i = 0;
+    for (; n - i > 16; i += 16) {
+        std::memcpy(piece, s + i, 16);
+        std::memcpy(to + i, piece, 16);
+    }
+    std::memcpy(piece, s + n - 16, 16);
+    std::memcpy(to + n - 16, piece, 16);
+}
+
 // Collects the text of one call and hands it to the stream in as few writes as it can. Where
 // the stream's own buffer is visible and has room, the text is put straight into it, as
 // putc_unlocked does (glibc leaves no room there for line-buffered or unbuffered streams, so
@@ -458,13 +486,7 @@ struct OutBuffer {
     {
         while (n > 0) {
             size_t part = n < kOutSize ? n : kOutSize;
-            char *to = room(part);
-            // Literal runs are a byte or two, where a call to memcpy costs more than the copy.
-            if (part <= 4)
-                for (size_t i = 0; i < part; i++)
-                    to[i] = s[i];
-            else
-                std::memcpy(to, s, part);
+            copy_bytes(room(part), s, part);
             at += part;
             s += part;
             n -= part;
