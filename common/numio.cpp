@@ -475,23 +475,6 @@ struct OutBuffer {
             failed = true;
         s[n] = kept;
     }
-    // Room for n more bytes (n <= kOutSize), flushing first when they would not fit.
-    char *room(size_t n)
-    {
-        if (static_cast<size_t>(end - at) < n)
-            flush();
-        return at;
-    }
-    void append(const char *s, size_t n)
-    {
-        while (n > 0) {
-            size_t part = n < kOutSize ? n : kOutSize;
-            copy_bytes(room(part), s, part);
-            at += part;
-            s += part;
-            n -= part;
-        }
-    }
 };
 
 }  // namespace
@@ -506,6 +489,18 @@ int out_printf(FILE *fp, const char *fmt, ...)
     va_start(ap, fmt);
     va_copy(whole, ap);
     OutBuffer out(fp);
+    // The write position and the end of the room are kept here, in registers, and handed
+    // back to out only when it flushes.
+    char *at = out.at, *end = out.end;
+    auto room = [&](size_t n) {
+        if (static_cast<size_t>(end - at) < n) {
+            out.at = at;
+            out.flush();
+            at = out.at;
+            end = out.end;
+        }
+        return at;
+    };
     const char *p = fmt;
     for (;;) {
         char ch = *p;
@@ -513,8 +508,8 @@ int out_printf(FILE *fp, const char *fmt, ...)
             break;
         if (ch != '%') {
             // Literal runs are a byte or two: a tab, a blank, a line break.
-            *out.room(1) = ch;
-            out.at++;
+            *room(1) = ch;
+            at++;
             p++;
             continue;
         }
@@ -522,33 +517,37 @@ int out_printf(FILE *fp, const char *fmt, ...)
         switch (conv) {
         case 'd':
         case 'i':
-            out.at = put_d(out.room(kNumTextSize), va_arg(ap, int));
+            at = put_d(room(kNumTextSize), va_arg(ap, int));
             break;
         case 'e':
-            out.at = put_e(out.room(kNumTextSize), va_arg(ap, double));
+            at = put_e(room(kNumTextSize), va_arg(ap, double));
             break;
         case 'f':
-            out.at = put_f(out.room(kNumTextSize), va_arg(ap, double));
+            at = put_f(room(kNumTextSize), va_arg(ap, double));
             break;
         case 'g':
-            out.at = put_g(out.room(kNumTextSize), va_arg(ap, double));
+            at = put_g(room(kNumTextSize), va_arg(ap, double));
             break;
-        case 'c': {
-            char *at = out.room(1);
-            *at = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
+        case 'c':
+            *room(1) = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
             out.has_nul = out.has_nul || *at == '\0';
-            out.at = at + 1;
+            at++;
             break;
-        }
         case '%':
-            *out.room(1) = '%';
-            out.at++;
+            *room(1) = '%';
+            at++;
             break;
         case 's': {
             const char *s = va_arg(ap, const char *);
             if (!s)
                 s = "(null)";
-            out.append(s, std::strlen(s));
+            for (size_t n = std::strlen(s); n > 0;) {
+                size_t part = n < kOutSize ? n : kOutSize;
+                copy_bytes(room(part), s, part);
+                at += part;
+                s += part;
+                n -= part;
+            }
             break;
         }
         default: {
@@ -557,6 +556,7 @@ int out_printf(FILE *fp, const char *fmt, ...)
                 out.discard();
                 n = std::vfprintf(fp, fmt, whole);
             } else {
+                out.at = at;
                 out.flush();
                 n = out.failed ? -1 : std::vfprintf(fp, p, ap);
                 if (n >= 0)
@@ -571,6 +571,7 @@ int out_printf(FILE *fp, const char *fmt, ...)
     }
     va_end(whole);
     va_end(ap);
+    out.at = at;
     out.flush();
     if (out.failed)
         return -1;
