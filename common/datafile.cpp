@@ -231,6 +231,21 @@ int Read_Line(FILE *fp, char *line, int limit)
     bool too_long = false;
 
     for (;;) {
+#if defined(__GLIBC__)
+        // Most lines lie whole in the stream's buffer with no '/' in them: copied in one run,
+        // their line break taken straight from the buffer. Any other line goes on below from
+        // where the run stopped, just as if the character loop had copied it.
+        if (!feof_unlocked(fp) && !ferror_unlocked(fp)) {
+            n = take_plain_run(fp, line, limit - 1);
+            if (n > 0) {
+                p = static_cast<unsigned char>(line[n - 1]);
+                if (fp->_IO_read_ptr < fp->_IO_read_end && *fp->_IO_read_ptr == '\n') {
+                    fp->_IO_read_ptr++;
+                    p = '\n';
+                }
+            }
+        }
+#endif
         while (!too_long) {
             if (feof_unlocked(fp) || ferror_unlocked(fp))
                 break;

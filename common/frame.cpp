@@ -392,21 +392,46 @@ WordResult read_word(WordReader *w)
     do
         ch = getc_unlocked(w->fp);
     while (ch != EOF && is_space(ch));
+    if (ch == EOF) {
+        w->ended = true;
+        return WORD_END;
+    }
     int n = 0;
     bool cut = false;
-    for (; ch != EOF && !is_space(ch); ch = getc_unlocked(w->fp)) {
+    w->word[n++] = static_cast<char>(ch);
+    for (;;) {
+#if defined(__GLIBC__)
+        // The word's rest straight out of the stream's buffer: the white space that ends it
+        // stays there unread, so nothing has to be put back.
+        const char *q = w->fp->_IO_read_ptr, *end = w->fp->_IO_read_end, *s = q;
+        while (s < end && !is_space(static_cast<unsigned char>(*s)))
+            s++;
+        size_t len = static_cast<size_t>(s - q), room = static_cast<size_t>(kLineSize - 1 - n);
+        if (len > room) {
+            cut = true;
+            len = room;
+        }
+        std::memcpy(w->word + n, q, len);
+        n += static_cast<int>(len);
+        w->fp->_IO_read_ptr = const_cast<char *>(s);
+        if (s < end)
+            break;
+#endif
+        ch = getc_unlocked(w->fp);
+        if (ch == EOF) {
+            w->ended = true;
+            break;
+        }
+        if (is_space(ch)) {
+            ungetc(ch, w->fp);
+            break;
+        }
         if (n < kLineSize - 1)
             w->word[n++] = static_cast<char>(ch);
         else
             cut = true;
     }
     w->word[n] = '\0';
-    if (ch == EOF)
-        w->ended = true;
-    else
-        ungetc(ch, w->fp);
-    if (n == 0)
-        return WORD_END;
     return cut ? WORD_TOO_LONG : WORD_OK;
 }
 

@@ -377,24 +377,35 @@ char *put_g(char *p, double v) { return put_fmt(p, v, std::chars_format::general
 
 namespace {
 
-// True when every conversion of fmt is one out_printf formats itself: a bare d, i, e, f, g,
-// s, c or %%, with no flag, width, precision or length.
-bool plain_format(const char *fmt)
-{
-    for (const char *p = fmt; *p; p++) {
-        if (*p != '%')
-            continue;
-        switch (*++p) {
-        case 'd': case 'i': case 'e': case 'f': case 'g': case 's': case 'c': case '%':
-            break;
-        default:
-            return false;
-        }
-    }
-    return true;
-}
-
 constexpr size_t kOutSize = 1024;
+
+// Most texts copied are words of a few dozen bytes at most. A memcpy of unknown length is
+// compiled to a string move here, whose start-up costs more than such a copy, so the copy
+// is done in fixed-size pieces, the last one overlapping the one before it.
+inline void copy_bytes(char *to, const char *s, size_t n)
+{
+    if (n < 8) {
+        for (size_t i = 0; i < n; i++)
+            to[i] = s[i];
+        return;
+    }
+    if (n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+        return;
+    }
+    char piece[16];
+    size_t i = 0;
+    for (; n - i > 16; i += 16) {
+        std::memcpy(piece, s + i, 16);
+        std::memcpy(to + i, piece, 16);
+    }
+    std::memcpy(piece, s + n - 16, 16);
+    std::memcpy(to + n - 16, piece, 16);
+}
 
 // Collects the text of one call and hands it to the stream in as few writes as it can. Where
 // the stream's own buffer is visible and has room, the text is put straight into it, as
@@ -441,6 +452,14 @@ struct OutBuffer {
         at = begin;
         has_nul = false;
     }
+    // Forgets the text collected so far (nothing of it reached the stream).
+    void discard()
+    {
+        direct = false;
+        begin = at = text;
+        end = text + kOutSize;
+        has_nul = false;
+    }
     // fwrite counts a write that failed while flushing a line-buffered stream as done, where
     // fprintf reports it; fputs reports it too, so text without a NUL byte goes that way.
     void put_text(char *s, size_t n, bool nul_inside)
@@ -456,88 +475,103 @@ struct OutBuffer {
             failed = true;
         s[n] = kept;
     }
-    // Room for n more bytes (n <= kOutSize), flushing first when they would not fit.
-    char *room(size_t n)
-    {
-        if (static_cast<size_t>(end - at) < n)
-            flush();
-        return at;
-    }
-    void append(const char *s, size_t n)
-    {
-        while (n > 0) {
-            size_t part = n < kOutSize ? n : kOutSize;
-            char *to = room(part);
-            // Literal runs are a byte or two, where a call to memcpy costs more than the copy.
-            if (part <= 4)
-                for (size_t i = 0; i < part; i++)
-                    to[i] = s[i];
-            else
-                std::memcpy(to, s, part);
-            at += part;
-            s += part;
-            n -= part;
-        }
-    }
 };
 
 }  // namespace
 
+// One pass over fmt: literal bytes and the bare conversions d, i, e, f, g, s, c and %% (no flag,
+// width, precision or length) are formatted here. Any other conversion goes to vfprintf: the
+// whole call when nothing of it has reached the stream yet, else the rest of fmt with the
+// arguments not yet taken (the text before it is written first, so the bytes stay in order).
 int out_printf(FILE *fp, const char *fmt, ...)
 {
-    va_list ap;
+    va_list ap, whole;
     va_start(ap, fmt);
-    if (!plain_format(fmt)) {
-        int n = std::vfprintf(fp, fmt, ap);
-        va_end(ap);
-        return n;
-    }
-
+    va_copy(whole, ap);
     OutBuffer out(fp);
+    // The write position and the end of the room are kept here, in registers, and handed
+    // back to out only when it flushes.
+    char *at = out.at, *end = out.end;
+    auto room = [&](size_t n) {
+        if (static_cast<size_t>(end - at) < n) {
+            out.at = at;
+            out.flush();
+            at = out.at;
+            end = out.end;
+        }
+        return at;
+    };
     const char *p = fmt;
-    while (*p) {
-        // Literal text runs are short: a tab, a blank, a line break.
-        const char *pct = p;
-        while (*pct && *pct != '%')
-            pct++;
-        out.append(p, static_cast<size_t>(pct - p));
-        if (!*pct)
+    for (;;) {
+        char ch = *p;
+        if (ch == '\0')
             break;
-        char conv = pct[1];
-        p = pct + 2;
-        char *at = conv == 's' ? nullptr : out.room(kNumTextSize);
+        if (ch != '%') {
+            // Literal runs are a byte or two: a tab, a blank, a line break.
+            *room(1) = ch;
+            at++;
+            p++;
+            continue;
+        }
+        char conv = p[1];
         switch (conv) {
         case 'd':
         case 'i':
-            out.at = put_d(at, va_arg(ap, int));
+            at = put_d(room(kNumTextSize), va_arg(ap, int));
             break;
         case 'e':
-            out.at = put_e(at, va_arg(ap, double));
+            at = put_e(room(kNumTextSize), va_arg(ap, double));
             break;
         case 'f':
-            out.at = put_f(at, va_arg(ap, double));
+            at = put_f(room(kNumTextSize), va_arg(ap, double));
             break;
         case 'g':
-            out.at = put_g(at, va_arg(ap, double));
+            at = put_g(room(kNumTextSize), va_arg(ap, double));
             break;
         case 'c':
-            *out.at = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
-            out.has_nul = out.has_nul || *out.at == '\0';
-            out.at++;
+            *room(1) = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
+            out.has_nul = out.has_nul || *at == '\0';
+            at++;
             break;
         case '%':
-            *out.at++ = '%';
+            *room(1) = '%';
+            at++;
             break;
         case 's': {
             const char *s = va_arg(ap, const char *);
             if (!s)
                 s = "(null)";
-            out.append(s, std::strlen(s));
+            for (size_t n = std::strlen(s); n > 0;) {
+                size_t part = n < kOutSize ? n : kOutSize;
+                copy_bytes(room(part), s, part);
+                at += part;
+                s += part;
+                n -= part;
+            }
             break;
         }
+        default: {
+            int n;
+            if (out.total == 0) {
+                out.discard();
+                n = std::vfprintf(fp, fmt, whole);
+            } else {
+                out.at = at;
+                out.flush();
+                n = out.failed ? -1 : std::vfprintf(fp, p, ap);
+                if (n >= 0)
+                    n += static_cast<int>(out.total);
+            }
+            va_end(whole);
+            va_end(ap);
+            return n;
         }
+        }
+        p += 2;
     }
+    va_end(whole);
     va_end(ap);
+    out.at = at;
     out.flush();
     if (out.failed)
         return -1;

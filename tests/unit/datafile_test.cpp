@@ -271,25 +271,31 @@ TEST(ReadLine, LogicalLines)
         {"a slash at the limit begins the next line", "abc/*x*/d\n", {{"abc", 0}, {" d", 0}, {"", 1}},
          too_long("abc"), 4},
     };
-    for (const ReadCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        FILE *fp = stream_of(c.input);
-        std::vector<char> line(c.limit);
-        testing::internal::CaptureStdout();
-        std::vector<Delivered> got;
-        for (size_t i = 0; i < c.lines.size() + 3; i++) {
-            int end = Read_Line(fp, line.data(), c.limit);
-            got.push_back({line.data(), end != 0});
-            if (end)
-                break;
+    // Also through stream buffers of a few bytes, so that lines, comments and line breaks fall
+    // across the buffer's refills.
+    for (size_t buffer_size : {size_t{0}, size_t{1}, size_t{3}, size_t{8}}) {
+        for (const ReadCase &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE("stream buffer " + std::to_string(buffer_size));
+            std::vector<char> buffer(buffer_size + 1);
+            FILE *fp = stream_of(c.input, buffer_size > 0 ? buffer.data() : nullptr, buffer_size);
+            std::vector<char> line(c.limit);
+            testing::internal::CaptureStdout();
+            std::vector<Delivered> got;
+            for (size_t i = 0; i < c.lines.size() + 3; i++) {
+                int end = Read_Line(fp, line.data(), c.limit);
+                got.push_back({line.data(), end != 0});
+                if (end)
+                    break;
+            }
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+            ASSERT_EQ(got.size(), c.lines.size());
+            for (size_t i = 0; i < got.size(); i++) {
+                EXPECT_EQ(got[i].line, c.lines[i].line) << "line " << i;
+                EXPECT_EQ(got[i].end, c.lines[i].end) << "line " << i;
+            }
+            std::fclose(fp);
         }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
-        ASSERT_EQ(got.size(), c.lines.size());
-        for (size_t i = 0; i < got.size(); i++) {
-            EXPECT_EQ(got[i].line, c.lines[i].line) << "line " << i;
-            EXPECT_EQ(got[i].end, c.lines[i].end) << "line " << i;
-        }
-        std::fclose(fp);
     }
 }
 

@@ -308,6 +308,8 @@ TEST(OutPrintf, OtherConversionsAndLongTextAsPrintf)
     EXPECT_SAME_AS_PRINTF("%5d|%-8.3f|%+e|%ld|%x|%08.2g|%3s\n", 42, 3.14159, 2.5, 123456789L, 255u, 1e-5,
                           "ab");
     EXPECT_SAME_AS_PRINTF("%d\t%e %u\n", 1, 2.0, 3u);
+    // One the library formats after more text than one call's buffer holds, already written.
+    EXPECT_SAME_AS_PRINTF("%s %d %5.1f %s\n", longtext.c_str(), 9, 2.5, "end");
 }
 
 TEST(OutPrintf, WriteErrorsReportedAsFprintf)

@@ -39,10 +39,12 @@ struct TempDir {
     }
 };
 
-// A stream over exactly these bytes.
-inline FILE *stream_of(const std::string &bytes)
+// A stream over exactly these bytes, buffered in buffer when one is given.
+inline FILE *stream_of(const std::string &bytes, char *buffer = nullptr, size_t buffer_size = 0)
 {
     FILE *fp = std::tmpfile();
+    if (buffer)
+        std::setvbuf(fp, buffer, _IOFBF, buffer_size);
     std::fwrite(bytes.data(), 1, bytes.size(), fp);
     std::rewind(fp);
     return fp;

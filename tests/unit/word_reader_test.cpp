@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,32 @@ TEST(WordReader, ALongWordIsCutAndReadWhole)
     ASSERT_EQ(read_word(&w), WORD_OK);
     EXPECT_STREQ(w.word, "next");
     std::fclose(fp);
+}
+
+// Words, their white space and a cut word falling across the refills of a small stream buffer.
+TEST(WordReader, WordsAcrossStreamBufferRefills)
+{
+    const std::string cut(kLineSize + 10, '7');
+    for (size_t buffer_size : {1, 2, 5}) {
+        SCOPED_TRACE("stream buffer " + std::to_string(buffer_size));
+        std::vector<char> buffer(buffer_size);
+        FILE *fp = stream_of("  12.5 -3\t\n4e-2 " + cut + " x\nlast", buffer.data(), buffer_size);
+        WordReader w;
+        word_reader_init(&w, fp);
+        for (const char *want : {"12.5", "-3", "4e-2"}) {
+            ASSERT_EQ(read_word(&w), WORD_OK);
+            EXPECT_STREQ(w.word, want);
+        }
+        EXPECT_EQ(read_word(&w), WORD_TOO_LONG);
+        EXPECT_EQ(std::string(w.word), std::string(kLineSize - 1, '7'));
+        ASSERT_EQ(read_word(&w), WORD_OK);
+        EXPECT_STREQ(w.word, "x");
+        skip_line(&w);
+        ASSERT_EQ(read_word(&w), WORD_OK);
+        EXPECT_STREQ(w.word, "last");
+        EXPECT_EQ(read_word(&w), WORD_END);
+        std::fclose(fp);
+    }
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ int main(int argc, char **argv)
     int count = 0;
     while (next_data_line(&r)) {
         if (in->dtype == 'C') {
-            out_printf(out.fp, "%s\t", r.word);
-            out_printf(out.fp, "%s\n", next_word(&r));
+            const char *re = r.word;
+            out_printf(out.fp, "%s\t%s\n", re, next_word(&r));
         } else {
             if (in->cols > 1)
                 next_word(&r);
