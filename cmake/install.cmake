@@ -41,6 +41,12 @@ install(FILES ${CMAKE_BINARY_DIR}/TallyWorksConfig.cmake
 # pkg-config file, relative to where it lands so that --prefix and DESTDIR installs both work.
 file(RELATIVE_PATH pc_up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" pc_up "${pc_up}")
+# Programs linking the library need the thread library too when it runs threads.
+if(TALLY_THREADS)
+  set(pc_threads "-pthread")
+else()
+  set(pc_threads "")
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/tallyworks.pc.in ${CMAKE_BINARY_DIR}/tallyworks.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/tallyworks.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
