@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dataline.h"
+
 // Two doubles at a time, the width every x86-64 and AArch64 has: element-wise IEEE operations,
 // so each lane computes exactly what the scalar formula does.
 constexpr int kLane = 2;
@@ -35,12 +37,15 @@ int padded_width(int n)
 void read_crows(FILE *fp, const char *tool, char dtype, double *rows, int n, int width)
 {
     LineReader r;
-    reader_init(&r, fp, COUNT_DATA_LINES);
+    reader_init(&r, fp, COUNT_DATA_LINES, tool ? READ_REPORTING : READ_QUIETLY);
     const long long count = static_cast<long long>(n) * n;
     // A value that fails on the very first line has nothing to keep: it counts as 0.
     double re = 0, im = 0;
     for (long long k = 0; k < count && next_data_line(&r); k++) {
-        read_entry(&r, tool, dtype, 2, nullptr, &re, &im);
+        if (dtype == 'C')
+            read_complex_entry(&r, tool, &re, &im);
+        else
+            read_real_entry(&r, tool, 2, nullptr, &re);
         double *at = rows + k / n * 2 * width + k % n;
         at[0] = re;
         at[width] = dtype == 'R' ? 0 : im;

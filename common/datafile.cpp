@@ -1,17 +1,15 @@
 #include "datafile.h"
 
 #include <sys/stat.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <cctype>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "fastpath.h"
+#include "fatal.h"
 #include "numio.h"
 #include "textutil.h"
 
@@ -25,14 +23,11 @@ constexpr char kBell = 7;
 constexpr size_t kRecordSpace = (sizeof(TypedFile) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
                                 alignof(std::max_align_t);
 
-TypedFile *new_record()
+TypedFile *new_record(size_t buffer_size)
 {
-    TypedFile *tf = static_cast<TypedFile *>(std::malloc(kRecordSpace + kStreamBufferSize));
-    if (!tf) {
-        std::fputs("ERROR: No memory for a file record.\n", stdout);
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    TypedFile *tf = static_cast<TypedFile *>(std::malloc(kRecordSpace + buffer_size));
+    if (!tf)
+        fatal("ERROR: No memory for a file record.");
     return tf;
 }
 
@@ -74,73 +69,20 @@ FILE *plain_open(const char *path, const char *mode)
     return fp;
 }
 
-namespace {
-
-[[noreturn]] void bad_dimension(const char *which, const char *word)
+TypedFile *plain_open_record(const char *path)
 {
-    std::printf("ERROR: Bad Matrix %s Dimension '%s'\n.", which, word);
-    std::fflush(stdout);
-    std::exit(1);
+    TypedFile *tf = new_record(0);
+    tf->rows = -1;
+    tf->cols = 0;
+    tf->dtype = 'R';
+    tf->fp = plain_open(path, "r");
+    return tf;
 }
 
-// Copies at most room characters that need no rule of their own (none is a line break or a
-// '/', which may open a comment) straight out of the stream's buffer to out, and returns their
-// number. The character loop of Read_Line then reads the one that stopped the run; this only
-// saves it the work for the plain characters. Where the buffer is not visible it copies none.
-inline int take_plain_run(FILE *fp, char *out, int room)
+[[noreturn]] static void bad_dimension(const char *which, const char *word)
 {
-#if defined(__GLIBC__)
-    if (room <= 0)
-        return 0;
-    const char *begin = fp->_IO_read_ptr;
-    const char *end = fp->_IO_read_end;
-    if (end - begin > room)
-        end = begin + room;
-    const char *q = begin;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time where the machine has the vector unit every x86-64 has.
-    const __m128i breaks = _mm_set1_epi8('\n'), slashes = _mm_set1_epi8('/');
-    while (end - q >= 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-        unsigned hits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, breaks), _mm_cmpeq_epi8(x, slashes))));
-        // The whole block is stored, even past the run's end: that stays inside room, and
-        // what lands past the run is written over later or lies past the terminator.
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (q - begin)), x);
-        if (hits) {
-            q += __builtin_ctz(hits);
-            int n = static_cast<int>(q - begin);
-            fp->_IO_read_ptr += n;
-            return n;
-        }
-        q += 16;
-    }
-#endif
-    // Eight bytes at a time while none of them is a line break or a '/', copying as it goes.
-    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    while (end - q >= 8) {
-        uint64_t x;
-        std::memcpy(&x, q, sizeof x);
-        uint64_t a = x ^ (ones * '\n'), b = x ^ (ones * '/');
-        if ((((a - ones) & ~a) | ((b - ones) & ~b)) & highs)
-            break;
-        std::memcpy(out + (q - begin), &x, sizeof x);
-        q += 8;
-    }
-    for (; q < end && *q != '\n' && *q != '/'; q++)
-        out[q - begin] = *q;
-    int n = static_cast<int>(q - begin);
-    fp->_IO_read_ptr += n;
-    return n;
-#else
-    (void)fp;
-    (void)out;
-    (void)room;
-    return 0;
-#endif
+    fatal_as_written("ERROR: Bad Matrix %s Dimension '%s'\n.", which, word);
 }
-
-}  // namespace
 
 void xml_parse(FILE *fp, char *tag, char *contents, int tag_size, int contents_size)
 {
@@ -150,7 +92,7 @@ void xml_parse(FILE *fp, char *tag, char *contents, int tag_size, int contents_s
 
 TypedFile *file_open_read(const char *path)
 {
-    TypedFile *tf = new_record();
+    TypedFile *tf = new_record(kStreamBufferSize);
     tf->fp = record_open(tf, path, "r");
     tf->dtype = 'R';
     tf->rows = -1;
@@ -207,7 +149,7 @@ TypedFile *file_open_read(const char *path)
 
 TypedFile *file_open_write(const char *path, char dtype, int rows, int cols)
 {
-    TypedFile *tf = new_record();
+    TypedFile *tf = new_record(kStreamBufferSize);
     tf->fp = record_open(tf, path, "w");
     tf->dtype = dtype;
     tf->rows = rows;
@@ -223,7 +165,21 @@ TypedFile *file_open_write(const char *path, char dtype, int rows, int cols)
     return tf;
 }
 
-int Read_Line(FILE *fp, char *line, int limit)
+// Copies at most room characters that need no rule of their own (none is a line break or a
+// '/', which may open a comment) straight out of the stream's buffer to out, and returns their
+// number. The character loop then reads the one that stopped the run; this only saves it the
+// work for the plain characters. Where the buffer is not visible it copies none.
+static inline int take_plain_run(FILE *fp, char *out, int room)
+{
+    return take_bytes_before(fp, out, room, '\n', '/');
+}
+
+namespace {
+
+// Read_Line, with its too-long message printed only when kReport is set. One instance for each
+// caller, compiled into it.
+template <bool kReport>
+int read_logical_line(FILE *fp, char *line, int limit)
 {
     int n = 0;
     int p = ' ';
@@ -231,7 +187,6 @@ int Read_Line(FILE *fp, char *line, int limit)
     bool too_long = false;
 
     for (;;) {
-#if defined(__GLIBC__)
         // Most lines lie whole in the stream's buffer with no '/' in them: copied in one run,
         // their line break taken straight from the buffer. Any other line goes on below from
         // where the run stopped, just as if the character loop had copied it.
@@ -239,13 +194,13 @@ int Read_Line(FILE *fp, char *line, int limit)
             n = take_plain_run(fp, line, limit - 1);
             if (n > 0) {
                 p = static_cast<unsigned char>(line[n - 1]);
-                if (fp->_IO_read_ptr < fp->_IO_read_end && *fp->_IO_read_ptr == '\n') {
-                    fp->_IO_read_ptr++;
+                BufferedBytes rest = read_buffer(fp);
+                if (rest.begin < rest.end && *rest.begin == '\n') {
+                    read_buffer_advance(fp, rest.begin + 1);
                     p = '\n';
                 }
             }
         }
-#endif
         while (!too_long) {
             if (feof_unlocked(fp) || ferror_unlocked(fp))
                 break;
@@ -289,7 +244,8 @@ int Read_Line(FILE *fp, char *line, int limit)
                 if (n > 0)
                     ungetc(static_cast<unsigned char>(line[n]), fp);
                 line[n] = '\0';
-                std::printf("ERROR: Line too long '%s'.%c\n", line, kBell);
+                if (kReport)
+                    std::printf("ERROR: Line too long '%s'.%c\n", line, kBell);
                 too_long = true;
             }
         }
@@ -310,6 +266,12 @@ int Read_Line(FILE *fp, char *line, int limit)
         too_long = false;
     }
 }
+
+}  // namespace
+
+int Read_Line(FILE *fp, char *line, int limit) { return read_logical_line<true>(fp, line, limit); }
+
+int read_line_quietly(FILE *fp, char *line, int limit) { return read_logical_line<false>(fp, line, limit); }
 
 void Next_Word(char *line, char *delims, char *word, const char *delimset)
 {

@@ -33,11 +33,19 @@ TypedFile *file_open_write(const char *path, char dtype, int rows, int cols);
 // A directory does not open. Returns null when the open fails; prints nothing.
 FILE *plain_open(const char *path, const char *mode);
 
+// A record for a plain stream, opened with plain_open for reading: no type header is read, and
+// it counts as a real vector (rows -1, cols 0). fp is null when the open failed.
+TypedFile *plain_open_record(const char *path);
+
 // Reads the next logical line of fp into line (at most limit - 1 characters and a terminator),
 // skipping empty lines and '!' comment lines and removing block comments. Returns non-zero when
 // fp reached end of file during the call. A line reaching the limit prints the too-long error and
 // is cut; the character at the cut begins the next logical line (with limit 1 it is dropped).
 int Read_Line(FILE *fp, char *line, int limit);
+
+// Read_Line without the too-long message (the cut is the same): for reading again what was
+// read and reported once.
+int read_line_quietly(FILE *fp, char *line, int limit);
 
 // Moves the leading delimiters of line into delims and the word after them into word, leaving the
 // rest of line (from the delimiter that ended the word) at its front. delims and word must be at

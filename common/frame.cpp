@@ -4,21 +4,15 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "numio.h"
 #include "stdfds.h"
 
 namespace {
 bool stdout_was_closed = false;
 }  // namespace
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output)
 {
@@ -45,18 +39,6 @@ bool frame_is_input(const Frame *f, const char *name)
     return false;
 }
 
-static TypedFile *plain_record(const char *path)
-{
-    TypedFile *tf = static_cast<TypedFile *>(std::malloc(sizeof(TypedFile)));
-    if (!tf)
-        fatal("ERROR: No memory for a file record.");
-    tf->rows = -1;
-    tf->cols = 0;
-    tf->dtype = 'R';
-    tf->fp = plain_open(path, "r");
-    return tf;
-}
-
 ArgKind frame_next(Frame *f, const char *arg)
 {
     if (arg[0] == '-')
@@ -68,7 +50,7 @@ ArgKind frame_next(Frame *f, const char *arg)
         return ARG_TOO_LONG;
     if (f->names < f->inputs) {
         std::strcpy(f->input_name[f->names], arg);
-        f->input[f->names] = f->plain_input ? plain_record(arg) : file_open_read(arg);
+        f->input[f->names] = f->plain_input ? plain_open_record(arg) : file_open_read(arg);
         f->names++;
         return ARG_INPUT;
     }
@@ -99,17 +81,6 @@ NameResult frame_default_name(Frame *f, const char *suffix)
     std::memcpy(f->output_name, in, keep);
     std::strcpy(f->output_name + keep, suffix);
     return frame_is_input(f, f->output_name) ? NAME_IS_INPUT : NAME_OK;
-}
-
-void fatal(const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    std::vprintf(fmt, ap);
-    va_end(ap);
-    std::putchar('\n');
-    std::fflush(stdout);
-    std::exit(1);
 }
 
 void frame_refuse(const Frame *f, ArgKind kind, const char *arg)
@@ -222,227 +193,4 @@ int frame_finish(const Frame *f, TypedFile *out)
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || stdout_was_closed)
         std::exit(1);
     return 0;
-}
-
-void write_real_entry(TypedFile *out, int k, double value)
-{
-    if (out->cols > 1)
-        out_printf(out->fp, "%d %d\t%e\n", k / out->cols, k % out->cols, value);
-    else
-        out_printf(out->fp, "%d\t%e\n", k, value);
-}
-
-void reader_init(LineReader *r, FILE *fp, LineCount counting)
-{
-    r->fp = fp;
-    r->counting = counting;
-    r->number = counting == COUNT_FILE_LINES ? 2 : 0;
-    r->ended = false;
-    r->rest = 0;
-    r->line[0] = '\0';
-    r->word = r->line;
-}
-
-namespace {
-
-struct DelimTable {
-    bool is[256];
-};
-
-constexpr DelimTable data_delims()
-{
-    DelimTable t{};
-    for (const char *d = kDataDelims; *d; d++)
-        t.is[static_cast<unsigned char>(*d)] = true;
-    return t;
-}
-
-constexpr DelimTable kIsDataDelim = data_delims();
-
-}  // namespace
-
-bool next_data_line(LineReader *r)
-{
-    while (!r->ended) {
-        r->ended = Read_Line(r->fp, r->line, kLineSize) != 0;
-        // At the end, Read_Line hands back what it read even when it is a comment line.
-        if (r->ended) {
-            const char *first = r->line;
-            while (*first == ' ' || *first == '\t')
-                first++;
-            if (*first == '\0' || *first == '!')
-                return false;
-        }
-        if (r->counting == COUNT_FILE_LINES)
-            r->number++;
-        r->rest = 0;
-        if (next_word(r)[0] == '\0')
-            continue;
-        if (r->counting == COUNT_DATA_LINES)
-            r->number++;
-        return true;
-    }
-    return false;
-}
-
-// Next_Word's split with the data delimiters, but walking the line instead of moving its rest to
-// the front: this runs for every word of every data line. The delimiter that ends the word
-// becomes its terminator; the next word starts after it.
-const char *next_word(LineReader *r)
-{
-    char *p = r->line + r->rest;
-    while (kIsDataDelim.is[static_cast<unsigned char>(*p)])
-        p++;
-    r->word = p;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time while they lie inside the line: the word ends at the first
-    // delimiter or the terminator (what follows the terminator is never looked at).
-    static_assert(kDataDelims[0] == ' ' && kDataDelims[1] == '\t' && kDataDelims[2] == ',' &&
-                      kDataDelims[3] == '(' && kDataDelims[4] == ')' && kDataDelims[5] == '\0',
-                  "the vector loop knows the delimiters");
-    const char *line_end = r->line + kLineSize;
-    while (line_end - p >= 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        __m128i stop = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_setzero_si128()), _mm_cmpeq_epi8(x, _mm_set1_epi8(' '))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(x, _mm_set1_epi8(','))),
-                         _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('(')), _mm_cmpeq_epi8(x, _mm_set1_epi8(')')))));
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(stop));
-        if (hits) {
-            p += __builtin_ctz(hits);
-            break;
-        }
-        p += 16;
-    }
-#endif
-    while (*p != '\0' && !kIsDataDelim.is[static_cast<unsigned char>(*p)])
-        p++;
-    if (*p != '\0')
-        *p++ = '\0';
-    r->rest = static_cast<int>(p - r->line);
-    return r->word;
-}
-
-void read_entry(LineReader *r, const char *tool, char dtype, int index_words, int *index, double *re,
-                double *im)
-{
-    // A null tool reads again what was read (and reported) once.
-    const char *word = r->word;
-    if (dtype == 'C') {
-        if (!scan_double(word, re) && tool)
-            std::printf("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
-        if (!scan_double(next_word(r), im) && tool)
-            std::printf("ERROR %s: Reading imaginary '%s' on line %d.\n", tool, r->word, r->number);
-        return;
-    }
-    for (int k = 1; k <= index_words; k++) {
-        int checked = 0;
-        if (!scan_int(word, k == 1 && index ? index : &checked) && tool)
-            std::printf("ERROR %s: Reading index %d '%s' on line %d.\n", tool, k, word, r->number);
-        word = next_word(r);
-    }
-    if (!scan_double(word, re) && tool)
-        std::printf("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
-}
-
-static void report_word(const Frame *f, int input, const LineReader *r, const char *what)
-{
-    std::printf("ERROR %s: Reading %s '%s' on line %d of file '%s'.\n", f->tool, what, r->word, r->number,
-                f->input_name[input]);
-}
-
-bool read_double(const Frame *f, int input, const LineReader *r, const char *what, double *value)
-{
-    if (scan_double(r->word, value))
-        return true;
-    report_word(f, input, r, what);
-    return false;
-}
-
-bool read_int(const Frame *f, int input, const LineReader *r, const char *what, int *value)
-{
-    if (scan_int(r->word, value))
-        return true;
-    report_word(f, input, r, what);
-    return false;
-}
-
-void read_complex(const Frame *f, int input, LineReader *r, ComplexNum *part)
-{
-    read_double(f, input, r, "real", &part->re);
-    next_word(r);
-    read_double(f, input, r, "imaginary", &part->im);
-}
-
-void word_reader_init(WordReader *w, FILE *fp)
-{
-    w->fp = fp;
-    w->ended = false;
-    w->word[0] = '\0';
-}
-
-static bool is_space(int ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
-
-WordResult read_word(WordReader *w)
-{
-    w->word[0] = '\0';
-    if (w->ended)
-        return WORD_END;
-    int ch;
-    do
-        ch = getc_unlocked(w->fp);
-    while (ch != EOF && is_space(ch));
-    if (ch == EOF) {
-        w->ended = true;
-        return WORD_END;
-    }
-    int n = 0;
-    bool cut = false;
-    w->word[n++] = static_cast<char>(ch);
-    for (;;) {
-#if defined(__GLIBC__)
-        // The word's rest straight out of the stream's buffer: the white space that ends it
-        // stays there unread, so nothing has to be put back.
-        const char *q = w->fp->_IO_read_ptr, *end = w->fp->_IO_read_end, *s = q;
-        while (s < end && !is_space(static_cast<unsigned char>(*s)))
-            s++;
-        size_t len = static_cast<size_t>(s - q), room = static_cast<size_t>(kLineSize - 1 - n);
-        if (len > room) {
-            cut = true;
-            len = room;
-        }
-        std::memcpy(w->word + n, q, len);
-        n += static_cast<int>(len);
-        w->fp->_IO_read_ptr = const_cast<char *>(s);
-        if (s < end)
-            break;
-#endif
-        ch = getc_unlocked(w->fp);
-        if (ch == EOF) {
-            w->ended = true;
-            break;
-        }
-        if (is_space(ch)) {
-            ungetc(ch, w->fp);
-            break;
-        }
-        if (n < kLineSize - 1)
-            w->word[n++] = static_cast<char>(ch);
-        else
-            cut = true;
-    }
-    w->word[n] = '\0';
-    return cut ? WORD_TOO_LONG : WORD_OK;
-}
-
-void skip_line(WordReader *w)
-{
-    if (w->ended)
-        return;
-    int ch;
-    do
-        ch = getc_unlocked(w->fp);
-    while (ch != EOF && ch != '\n');
-    if (ch == EOF)
-        w->ended = true;
 }

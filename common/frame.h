@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "complexnum.h"
 #include "datafile.h"
+#include "fatal.h"
 
 // Every file name is held in a buffer of this size: at most 998 characters and a terminator.
 constexpr int kNameSize = 999;
@@ -34,7 +34,12 @@ struct Frame {
     char output_name[kNameSize];
 };
 
-// Sets up f for a tool with `inputs` input slots and an optional output slot.
+// The slots of frame_init, named at its call sites.
+constexpr int kNoInputs = 0, kOneInput = 1, kTwoInputs = 2;
+constexpr bool kOutputSlot = true, kNoOutputSlot = false;
+
+// Sets up f for a tool with `inputs` input slots (kNoInputs, kOneInput or kTwoInputs) and an
+// output slot after them when has_output (kOutputSlot or kNoOutputSlot).
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output);
 
 // Classifies one argument and fills the next slot with it. An input is opened with
@@ -54,13 +59,6 @@ enum NameResult { NAME_OK, NAME_IS_INPUT, NAME_TOO_LONG };
 // Derives the output name from the first input name: cut at the last '.' of its file-name part,
 // plus suffix. Returns whether it fits and whether it names an input.
 NameResult frame_default_name(Frame *f, const char *suffix);
-
-// Prints the formatted text and a line break on standard output, flushes and exits 1.
-[[noreturn]] void fatal(const char *fmt, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
 
 // Prints the frame's message for an argument frame_next refused (or an option the tool does not
 // know) and exits 1. Returns for the kinds that are no refusal.
@@ -96,78 +94,5 @@ void frame_close(const Frame *f, TypedFile *out);
 
 // frame_close, then makes sure standard output got every byte. Returns 0.
 int frame_finish(const Frame *f, TypedFile *out);
-
-// Writes entry k of a real output by its position: "%d\t%e\n" for a vector, "%d %d\t%e\n" with
-// the row and column of entry k for a matrix (row-major, out->cols per row).
-void write_real_entry(TypedFile *out, int k, double value);
-
-// How the lines of an input are numbered in messages.
-enum LineCount {
-    COUNT_DATA_LINES,  // data lines only, the first is 1
-    COUNT_FILE_LINES,  // every delivered line, the first after the header is 3
-};
-
-// Reads data lines of one input: one logical line in `line`, its current word in `word`, which
-// points into `line` (the word is cut off there in place, never copied).
-struct LineReader {
-    FILE *fp;
-    LineCount counting;
-    int number;  // the current line's number in messages
-    bool ended;
-    int rest;    // where the words not yet taken begin in `line`
-    char line[kLineSize];
-    char *word;
-};
-
-void reader_init(LineReader *r, FILE *fp, LineCount counting);
-
-// Moves to the next line whose first word is not empty and leaves that word in r->word.
-// A last line without a line break is used; a comment line at the end is not. Returns false
-// at the end of the data.
-bool next_data_line(LineReader *r);
-
-// Splits the next word off the current line into r->word and returns it (empty at the end).
-const char *next_word(LineReader *r);
-
-// Reads one entry of the current data line of a matrix file. Real: `index_words` index words
-// (the first into *index when index is not null, the others only checked with "%d"), then the
-// value into *re. Complex: the real part into *re and the imaginary part into *im. A word that
-// does not convert prints "ERROR <tool>: Reading index 1|index 2|real|imaginary '%s' on line %d."
-// and leaves its variable as it was; with a null tool it prints nothing.
-void read_entry(LineReader *r, const char *tool, char dtype, int index_words, int *index, double *re,
-                double *im);
-
-// For tools that name the file in their reading messages: converts r->word with "%lf"
-// (read_int: "%d") into *value. On failure prints
-// "ERROR <tool>: Reading <what> '<word>' on line <number> of file '<name of input>'." and
-// leaves *value as it was. Returns whether the word converted.
-bool read_double(const Frame *f, int input, const LineReader *r, const char *what, double *value);
-bool read_int(const Frame *f, int input, const LineReader *r, const char *what, int *value);
-
-// Reads a complex entry in that form: r->word as the real part, the next word as the imaginary
-// part, into *part (a failed part keeps what *part held).
-void read_complex(const Frame *f, int input, LineReader *r, ComplexNum *part);
-
-enum WordResult {
-    WORD_END,       // no word before the end of input
-    WORD_OK,
-    WORD_TOO_LONG,  // the word was read whole, but only its start fits `word`
-};
-
-// Reads white-space-separated words from a plain stream: a plain list, answers typed at a prompt.
-struct WordReader {
-    FILE *fp;
-    bool ended;  // the input ended: every later read finds no word
-    char word[kLineSize];
-};
-
-void word_reader_init(WordReader *w, FILE *fp);
-
-// Skips white space (line breaks included) and reads the next word into w->word. The character
-// after the word is left unread, so skip_line can still drop the rest of its line.
-WordResult read_word(WordReader *w);
-
-// Drops what is left of the current input line, its line break included.
-void skip_line(WordReader *w);
 
 #endif

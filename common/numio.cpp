@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fastpath.h"
+
 // Plain decimal words and finite values take a fast road; anything else is handed to sscanf /
 // snprintf, so an odd word or value never depends on the fast road being right. The fast road
 // has two lanes: short numbers are done here by arithmetic that is exact by construction (or
@@ -422,15 +424,13 @@ struct OutBuffer {
 
     explicit OutBuffer(FILE *stream) : fp(stream), total(0), failed(false), has_nul(false)
     {
-#if defined(__GLIBC__)
-        direct = fp->_IO_write_end - fp->_IO_write_ptr >= static_cast<ptrdiff_t>(kOutSize);
+        BufferRoom room = write_buffer_room(fp);
+        direct = room.end - room.begin >= static_cast<ptrdiff_t>(kOutSize);
         if (direct) {
-            begin = at = fp->_IO_write_ptr;
-            end = fp->_IO_write_end;
+            begin = at = room.begin;
+            end = room.end;
             return;
         }
-#endif
-        direct = false;
         begin = at = text;
         end = text + kOutSize;
     }
@@ -438,15 +438,13 @@ struct OutBuffer {
     {
         size_t used = static_cast<size_t>(at - begin);
         total += static_cast<long>(used);
-#if defined(__GLIBC__)
         if (direct) {
-            fp->_IO_write_ptr = at;
+            write_buffer_advance(fp, at);
             direct = false;
             begin = at = text;
             end = text + kOutSize;
             return;
         }
-#endif
         if (used > 0)
             put_text(begin, used, has_nul);
         at = begin;

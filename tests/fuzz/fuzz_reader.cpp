@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "datafile.h"
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dataline.h"
 #include "frame.h"
 #include "tempdir.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame.h"
+#include "dataline.h"
 #include "tempdir.h"
 
 namespace {

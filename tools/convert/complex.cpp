@@ -1,12 +1,13 @@
 #include <cstdio>
 
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "complex", 1, true);
+    frame_init(&f, "complex", kOneInput, kOutputSlot);
     frame_walk(&f, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)

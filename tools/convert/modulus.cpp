@@ -1,10 +1,11 @@
 #include "complexnum.h"
+#include "dataline.h"
 #include "frame.h"
 
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "modulus", 1, true);
+    frame_init(&f, "modulus", kOneInput, kOutputSlot);
     frame_walk(&f, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)
@@ -17,7 +18,7 @@ int main(int argc, char **argv)
     reader_init(&r, in->fp, COUNT_DATA_LINES);
     double re = 0, im = 0;
     while (next_data_line(&r)) {
-        read_entry(&r, f.tool, 'C', 0, nullptr, &re, &im);
+        read_complex_entry(&r, f.tool, &re, &im);
         write_real_entry(out, r.number - 1, magnitude(re, im));
     }
     return frame_finish(&f, out);

@@ -1,9 +1,10 @@
+#include "dataline.h"
 #include "frame.h"
 
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "quadrature", 1, true);
+    frame_init(&f, "quadrature", kOneInput, kOutputSlot);
     frame_walk(&f, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)
@@ -16,7 +17,7 @@ int main(int argc, char **argv)
     reader_init(&r, in->fp, COUNT_DATA_LINES);
     double re = 0, im = 0;
     while (next_data_line(&r)) {
-        read_entry(&r, f.tool, 'C', 0, nullptr, &re, &im);
+        read_complex_entry(&r, f.tool, &re, &im);
         write_real_entry(out, r.number - 1, im);
     }
     return frame_finish(&f, out);

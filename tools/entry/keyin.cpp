@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
@@ -38,7 +39,7 @@ static bool read_number(Answers *a, int *i, double *d)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "keyin", 0, true);
+    frame_init(&f, "keyin", kNoInputs, kOutputSlot);
     for (int i = 1; i < argc; i++)
         frame_refuse(&f, frame_next(&f, argv[i]), argv[i]);
 

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
@@ -20,7 +21,7 @@ static bool next_number(WordReader *list, double *value, const Frame *f, TypedFi
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "packlist", 1, true);
+    frame_init(&f, "packlist", kOneInput, kOutputSlot);
     f.plain_input = true;
     bool complex_out = false, indexed = false;
     if (argc < 2)

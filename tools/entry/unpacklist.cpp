@@ -1,12 +1,13 @@
 #include <cstdio>
 
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "unpacklist", 1, true);
+    frame_init(&f, "unpacklist", kOneInput, kOutputSlot);
     if (argc < 2)
         fatal("ERROR unpacklist: No input file on command line.");
     for (int i = 1; i < argc; i++) {

@@ -8,7 +8,7 @@
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "ringplot", 0, true);
+    frame_init(&f, "ringplot", kNoInputs, kOutputSlot);
     if (argc < 2) {
         std::printf(" ringplot: No output file on command line.  Defaulting to 'ringplot.dat'.\n");
         std::strcpy(f.output_name, "ringplot.dat");

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "complexnum.h"
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
@@ -55,7 +56,7 @@ static void putpix(int sample, int plain, int *line_length, FILE *fp)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "gridpaint", 1, true);
+    frame_init(&f, "gridpaint", kOneInput, kOutputSlot);
     if (argc < 2)
         fatal("ERROR gridpaint: No input file on command line.");
     int plain = 0, colour = 0;
@@ -106,7 +107,10 @@ int main(int argc, char **argv)
     double minimum = kMinStart, maximum = kMaxStart;
     // The file holds rows x cols entries; lines beyond them are not read.
     for (int k = 0; k < entries && next_data_line(&r); k++) {
-        read_entry(&r, "gridpaint", in->dtype, 2, nullptr, &re, &im);
+        if (in->dtype == 'C')
+            read_complex_entry(&r, f.tool, &re, &im);
+        else
+            read_real_entry(&r, f.tool, 2, nullptr, &re);
         value = in->dtype == 'C' ? magnitude(re, im) : re;
         double e = brightness + contrast * value;
         image[k] = static_cast<float>(e);

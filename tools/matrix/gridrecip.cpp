@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cmatrix.h"
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
@@ -14,7 +15,7 @@ static void INVERT_CMATRIX(double *work, int n, const double **inverse_row);
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "gridrecip", 1, true);
+    frame_init(&f, "gridrecip", kOneInput, kOutputSlot);
     frame_walk(&f, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)

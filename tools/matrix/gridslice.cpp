@@ -1,12 +1,13 @@
 #include <cstdio>
 
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "gridslice", 1, true);
+    frame_init(&f, "gridslice", kOneInput, kOutputSlot);
     if (argc < 2)
         fatal("ERROR gridslice: No input file on command line.");
     int row = -1, col = -1;
@@ -56,7 +57,10 @@ int main(int argc, char **argv)
     double re = 0, im = 0;
     // The file holds rows x cols entries; lines beyond them are not read.
     for (int k = 0; k < entries && next_data_line(&r); k++) {
-        read_entry(&r, "gridslice", in->dtype, 2, nullptr, &re, &im);
+        if (in->dtype == 'C')
+            read_complex_entry(&r, f.tool, &re, &im);
+        else
+            read_real_entry(&r, f.tool, 2, nullptr, &re);
         size_t at = static_cast<size_t>(k) * parts;
         m[at] = re;
         if (parts == 2)

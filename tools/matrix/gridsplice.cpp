@@ -1,12 +1,13 @@
 #include <cstdio>
 
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "gridsplice", 2, true);
+    frame_init(&f, "gridsplice", kTwoInputs, kOutputSlot);
     if (argc < 2)
         fatal("ERROR gridsplice: No input files on command line.");
     int append_row = 0, append_col = 0, row = -1, col = -1;
@@ -106,7 +107,10 @@ int main(int argc, char **argv)
     double re = 0, im = 0;
     long long entries = rows * cols;
     for (long long k = 0; k < entries && next_data_line(&r); k++) {
-        read_entry(&r, "gridsplice", a->dtype, a->cols > 0 ? 2 : 1, nullptr, &re, &im);
+        if (a->dtype == 'C')
+            read_complex_entry(&r, f.tool, &re, &im);
+        else
+            read_real_entry(&r, f.tool, a->cols > 0 ? 2 : 1, nullptr, &re);
         first[k * parts] = re;
         if (parts == 2)
             first[k * parts + 1] = im;
@@ -118,7 +122,10 @@ int main(int argc, char **argv)
     re = im = 0;
     int p = 0;
     while (p < length && next_data_line(&r)) {
-        read_entry(&r, "gridsplice", b->dtype, 1, b->dtype == 'C' ? nullptr : &p, &re, &im);
+        if (b->dtype == 'C')
+            read_complex_entry(&r, f.tool, &re, &im);
+        else
+            read_real_entry(&r, f.tool, 1, &p, &re);
         if (p < 0 || p >= length) {
             std::printf(
                 "ERROR gridsplice: Index %d on line %d is outside the vector (0 to %d); line skipped.\n", p,

@@ -10,7 +10,7 @@ static ComplexNum DET_CMATRIX(double *work, int n);
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "gridvolume", 1, false);
+    frame_init(&f, "gridvolume", kOneInput, kNoOutputSlot);
     frame_walk(&f, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)

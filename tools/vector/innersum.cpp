@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "complexnum.h"
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
@@ -17,7 +18,7 @@ static const char kTool[] = "innersum";
 
 // Reads one entry of input `input` from r. Only the first file's indices are checked; the second
 // file's are skipped unread.
-static void read_entry(const Frame *f, int input, LineReader *r, ComplexNum *part, ComplexNum *entry)
+static void read_term(const Frame *f, int input, LineReader *r, ComplexNum *part, ComplexNum *entry)
 {
     if (f->input[input]->dtype == 'C') {
         read_complex(f, input, r, part);
@@ -37,7 +38,7 @@ static void read_entry(const Frame *f, int input, LineReader *r, ComplexNum *par
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, kTool, 2, false);
+    frame_init(&f, kTool, kTwoInputs, kNoOutputSlot);
     f.missing_text = "Missing input file on command line.";
     frame_walk(&f, argc, argv);
     TypedFile *a = f.input[0], *b = f.input[1];
@@ -58,11 +59,11 @@ int main(int argc, char **argv)
     for (;;) {
         bool more_a = next_data_line(&ra);
         if (more_a)
-            read_entry(&f, 0, &ra, &part, &ea);
+            read_term(&f, 0, &ra, &part, &ea);
         // The second file is read in every pass, also the one in which the first ended.
         bool more_b = next_data_line(&rb);
         if (more_b)
-            read_entry(&f, 1, &rb, &part, &eb);
+            read_term(&f, 1, &rb, &part, &eb);
         if (!more_a || !more_b)
             break;
         if (a->dtype != 'C') {

@@ -1,12 +1,13 @@
 #include <cstdio>
 
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "pairup", 2, true);
+    frame_init(&f, "pairup", kTwoInputs, kOutputSlot);
     f.missing_text = "Missing input file on command line.";
     f.guard_after_walk = true;
     frame_walk(&f, argc, argv);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "complexnum.h"
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
@@ -39,7 +40,7 @@ static int count_entries(Frame *f, int input)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "tensorize", 2, true);
+    frame_init(&f, "tensorize", kTwoInputs, kOutputSlot);
     f.missing_text = "Missing input file on command line.";
     frame_walk(&f, argc, argv);
     if (!f.input[0]->fp)

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "complexnum.h"
+#include "dataline.h"
 #include "frame.h"
 #include "numio.h"
 
@@ -11,7 +12,7 @@ struct Entry {
     ComplexNum z;
 };
 
-static void read_entry(const Frame *f, int input, LineReader *r, ComplexNum *part, Entry *e)
+static void read_factor(const Frame *f, int input, LineReader *r, ComplexNum *part, Entry *e)
 {
     const TypedFile *in = f->input[input];
     if (in->dtype == 'C') {
@@ -31,7 +32,7 @@ static void read_entry(const Frame *f, int input, LineReader *r, ComplexNum *par
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "zipscale", 2, true);
+    frame_init(&f, "zipscale", kTwoInputs, kOutputSlot);
     f.missing_text = "Missing input file on command line.";
     frame_walk(&f, argc, argv);
     TypedFile *a = f.input[0], *b = f.input[1];
@@ -52,10 +53,10 @@ int main(int argc, char **argv)
     ComplexNum part = {0, 0};
     Entry ea = {}, eb = {};
     while (next_data_line(&ra)) {
-        read_entry(&f, 0, &ra, &part, &ea);
+        read_factor(&f, 0, &ra, &part, &ea);
         if (!next_data_line(&rb))
             fatal("ERROR zipscale: Premature end of file '%s'.", f.input_name[1]);
-        read_entry(&f, 1, &rb, &part, &eb);
+        read_factor(&f, 1, &rb, &part, &eb);
         if (a->dtype == 'C')
             out_printf(out->fp, "%e\t%e\n", ea.z.re * eb.z.re - ea.z.im * eb.z.im,
                        ea.z.im * eb.z.re + ea.z.re * eb.z.im);

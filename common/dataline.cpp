@@ -1,0 +1,214 @@
+#include "dataline.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "fastpath.h"
+#include "frame.h"
+#include "numio.h"
+
+void write_real_entry(TypedFile *out, int k, double value)
+{
+    if (out->cols > 1)
+        out_printf(out->fp, "%d %d\t%e\n", k / out->cols, k % out->cols, value);
+    else
+        out_printf(out->fp, "%d\t%e\n", k, value);
+}
+
+void reader_init(LineReader *r, FILE *fp, LineCount counting, ReaderVoice voice)
+{
+    r->fp = fp;
+    r->counting = counting;
+    r->voice = voice;
+    r->number = counting == COUNT_FILE_LINES ? 2 : 0;
+    r->ended = false;
+    r->rest = 0;
+    r->line[0] = '\0';
+    r->word = r->line;
+}
+
+namespace {
+
+struct DelimTable {
+    bool is[256];
+};
+
+constexpr DelimTable data_delims()
+{
+    DelimTable t{};
+    for (const char *d = kDataDelims; *d; d++)
+        t.is[static_cast<unsigned char>(*d)] = true;
+    return t;
+}
+
+constexpr DelimTable kIsDataDelim = data_delims();
+
+}  // namespace
+
+bool next_data_line(LineReader *r)
+{
+    while (!r->ended) {
+        r->ended = (r->voice == READ_QUIETLY ? read_line_quietly(r->fp, r->line, kLineSize)
+                                             : Read_Line(r->fp, r->line, kLineSize)) != 0;
+        // At the end, Read_Line hands back what it read even when it is a comment line.
+        if (r->ended) {
+            const char *first = r->line;
+            while (*first == ' ' || *first == '\t')
+                first++;
+            if (*first == '\0' || *first == '!')
+                return false;
+        }
+        if (r->counting == COUNT_FILE_LINES)
+            r->number++;
+        r->rest = 0;
+        if (next_word(r)[0] == '\0')
+            continue;
+        if (r->counting == COUNT_DATA_LINES)
+            r->number++;
+        return true;
+    }
+    return false;
+}
+
+// Next_Word's split with the data delimiters, but walking the line instead of moving its rest to
+// the front: this runs for every word of every data line. The delimiter that ends the word
+// becomes its terminator; the next word starts after it.
+const char *next_word(LineReader *r)
+{
+    char *p = r->line + r->rest;
+    while (kIsDataDelim.is[static_cast<unsigned char>(*p)])
+        p++;
+    r->word = p;
+    p = skip_word_bytes(p, r->line + kLineSize);
+    while (*p != '\0' && !kIsDataDelim.is[static_cast<unsigned char>(*p)])
+        p++;
+    if (*p != '\0')
+        *p++ = '\0';
+    r->rest = static_cast<int>(p - r->line);
+    return r->word;
+}
+
+void read_real_entry(LineReader *r, const char *tool, int index_words, int *index, double *value)
+{
+    bool report = r->voice == READ_REPORTING;
+    const char *word = r->word;
+    for (int k = 1; k <= index_words; k++) {
+        int checked = 0;
+        if (!scan_int(word, k == 1 && index ? index : &checked) && report)
+            std::printf("ERROR %s: Reading index %d '%s' on line %d.\n", tool, k, word, r->number);
+        word = next_word(r);
+    }
+    if (!scan_double(word, value) && report)
+        std::printf("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
+}
+
+void read_complex_entry(LineReader *r, const char *tool, double *re, double *im)
+{
+    bool report = r->voice == READ_REPORTING;
+    if (!scan_double(r->word, re) && report)
+        std::printf("ERROR %s: Reading real '%s' on line %d.\n", tool, r->word, r->number);
+    if (!scan_double(next_word(r), im) && report)
+        std::printf("ERROR %s: Reading imaginary '%s' on line %d.\n", tool, r->word, r->number);
+}
+
+static void report_word(const Frame *f, int input, const LineReader *r, const char *what)
+{
+    std::printf("ERROR %s: Reading %s '%s' on line %d of file '%s'.\n", f->tool, what, r->word, r->number,
+                f->input_name[input]);
+}
+
+bool read_double(const Frame *f, int input, const LineReader *r, const char *what, double *value)
+{
+    if (scan_double(r->word, value))
+        return true;
+    report_word(f, input, r, what);
+    return false;
+}
+
+bool read_int(const Frame *f, int input, const LineReader *r, const char *what, int *value)
+{
+    if (scan_int(r->word, value))
+        return true;
+    report_word(f, input, r, what);
+    return false;
+}
+
+void read_complex(const Frame *f, int input, LineReader *r, ComplexNum *part)
+{
+    read_double(f, input, r, "real", &part->re);
+    next_word(r);
+    read_double(f, input, r, "imaginary", &part->im);
+}
+
+void word_reader_init(WordReader *w, FILE *fp)
+{
+    w->fp = fp;
+    w->ended = false;
+    w->word[0] = '\0';
+}
+
+static bool is_space(int ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
+
+WordResult read_word(WordReader *w)
+{
+    w->word[0] = '\0';
+    if (w->ended)
+        return WORD_END;
+    int ch;
+    do
+        ch = getc_unlocked(w->fp);
+    while (ch != EOF && is_space(ch));
+    if (ch == EOF) {
+        w->ended = true;
+        return WORD_END;
+    }
+    int n = 0;
+    bool cut = false;
+    w->word[n++] = static_cast<char>(ch);
+    for (;;) {
+        // The word's rest straight out of the stream's buffer where it can be seen: the white
+        // space that ends it stays there unread, so nothing has to be put back.
+        BufferedBytes in = read_buffer(w->fp);
+        const char *s = in.begin;
+        while (s < in.end && !is_space(static_cast<unsigned char>(*s)))
+            s++;
+        size_t len = static_cast<size_t>(s - in.begin), room = static_cast<size_t>(kLineSize - 1 - n);
+        if (len > room) {
+            cut = true;
+            len = room;
+        }
+        if (len > 0)
+            std::memcpy(w->word + n, in.begin, len);
+        n += static_cast<int>(len);
+        read_buffer_advance(w->fp, s);
+        if (s < in.end)
+            break;
+        ch = getc_unlocked(w->fp);
+        if (ch == EOF) {
+            w->ended = true;
+            break;
+        }
+        if (is_space(ch)) {
+            ungetc(ch, w->fp);
+            break;
+        }
+        if (n < kLineSize - 1)
+            w->word[n++] = static_cast<char>(ch);
+        else
+            cut = true;
+    }
+    w->word[n] = '\0';
+    return cut ? WORD_TOO_LONG : WORD_OK;
+}
+
+void skip_line(WordReader *w)
+{
+    if (w->ended)
+        return;
+    int ch;
+    do
+        ch = getc_unlocked(w->fp);
+    while (ch != EOF && ch != '\n');
+    if (ch == EOF)
+        w->ended = true;
+}

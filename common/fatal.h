@@ -1,0 +1,21 @@
+#ifndef TALLY_FATAL_H
+#define TALLY_FATAL_H
+
+// The one way a fatal error ends a run of the library's tools: the message on standard output,
+// flushed, then exit status 1.
+
+// Prints the formatted text and a line break, flushes and exits 1.
+[[noreturn]] void fatal(const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// fatal for a message that ends as it is written, with no line break added.
+[[noreturn]] void fatal_as_written(const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+#endif
