@@ -4,17 +4,21 @@
 
 BENCH_ROOT=${BENCH_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 
-# Release build of the given targets (all tools when none) in its own build folder.
+# The one build folder of every bench script (BUILD overrides it): a Release tree.
+BENCH_BUILD=${BUILD:-$BENCH_ROOT/build-bench}
+
+# Release build of the given targets (every tool when none) in the build folder dir. Options the
+# folder was configured with before (-DTALLY_BENCH=ON for the Google Benchmark programs) stay.
 bench_build() {  # dir [target...]
     local dir=$1
     shift
     cmake -S "$BENCH_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF >/dev/null
     if [ $# -eq 0 ]; then
-        cmake --build "$dir" -j"$(nproc)" >/dev/null
-    else
-        local t
-        for t; do cmake --build "$dir" -j"$(nproc)" --target "$t" >/dev/null; done
+        local src
+        for src in "$BENCH_ROOT"/tools/*/*.cpp; do set -- "$@" "$(basename "$src" .cpp)"; done
+        set -- "$@" hermsum
     fi
+    cmake --build "$dir" -j"$(nproc)" --target "$@" >/dev/null
 }
 
 # ---- seeded data: the same seed gives the same bytes with the same mawk ----
@@ -136,6 +140,10 @@ bench_time_all() {  # runs
 bench_median() {  # name
     tr ' ' '\n' <<<"${BENCH_TIMES[$1]}" | grep . | sort -n | mawk '{ v[NR] = $1 } END {
         printf "%.3f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1e6 }'
+}
+# Fastest seconds of a job's runs.
+bench_fastest() {  # name
+    tr ' ' '\n' <<<"${BENCH_TIMES[$1]}" | grep . | sort -n | head -1 | mawk '{ printf "%.3f", $1 / 1e6 }'
 }
 ratio() {  # a b -> a / b, one decimal
     mawk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else printf "-" }'

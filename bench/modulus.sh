@@ -16,7 +16,7 @@ BENCH_ROOT=$ROOT
 RUNS=${RUNS:-5}
 ENTRIES=${ENTRIES:-2000000}
 SEED=${SEED:-20261222}
-BUILD=${BUILD:-$ROOT/build-bench}
+BUILD=$BENCH_BUILD
 CXX=${CXX:-g++}
 
 for tool in cmake mawk wc /usr/bin/time "$CXX"; do
@@ -34,37 +34,15 @@ INPUT=$WORK/sig-$ENTRIES-$SEED.cpx
 make_data "$INPUT" gen_complex_vector "$ENTRIES" "$SEED"
 
 NAMES=(wc mawk plain modulus)
-run_one() {
-    case $1 in
-    wc) wc -l "$INPUT" >/dev/null ;;
-    mawk) mawk "${AWK_PROG[modulus]}" "$INPUT" >"$WORK/out.awk" ;;
-    plain) "$PLAIN" "$INPUT" "$WORK/out.plain" ;;
-    modulus) "$MODULUS" "$INPUT" "$WORK/out.mag" >/dev/null ;;
-    esac
-}
-
-declare -A TIMES
-for ((r = 0; r < RUNS; r++)); do
-    for name in "${NAMES[@]}"; do
-        start=$(date +%s%N)
-        run_one "$name"
-        end=$(date +%s%N)
-        TIMES[$name]+="$(((end - start) / 1000)) "
-    done
-done
-
-median() {  # microseconds in, seconds out
-    tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{v[NR] = $1} END {
-        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "%.3f", m / 1e6 }'
-}
-fastest() {
-    tr ' ' '\n' <<<"$1" | grep . | sort -n | head -1 | awk '{ printf "%.3f", $1 / 1e6 }'
-}
+bench_add wc "wc -l $INPUT"
+bench_add mawk "mawk '${AWK_PROG[modulus]}' $INPUT >$WORK/out.awk"
+bench_add plain "$PLAIN $INPUT $WORK/out.plain"
+bench_add modulus "$MODULUS $INPUT $WORK/out.mag"
+bench_time_all "$RUNS"
 declare -A MED MIN
 for name in "${NAMES[@]}"; do
-    MED[$name]=$(median "${TIMES[$name]}")
-    MIN[$name]=$(fastest "${TIMES[$name]}")
+    MED[$name]=$(bench_median "$name")
+    MIN[$name]=$(bench_fastest "$name")
 done
 
 RSS_MOD=$(peak_rss_kb "$MODULUS" "$INPUT" "$WORK/out.mag")

@@ -9,7 +9,7 @@ BENCH_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$BENCH_ROOT/bench/lib.sh"
 n=${1:-2000000}
 runs=${2:-5}
-build=${BUILD:-$BENCH_ROOT/build-release}
+build=$BENCH_BUILD
 command -v mawk >/dev/null || { echo "mawk is needed (apt-get install mawk)"; exit 1; }
 bench_build "$build" innersum zipscale
 bin=$build/bin
