@@ -1,0 +1,129 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dataline.h"
+#include "tempdir.h"
+
+namespace {
+
+struct DataLine {
+    int number;
+    std::string first, second;
+};
+
+std::vector<DataLine> read_all(const std::string &data, LineCount counting)
+{
+    FILE *fp = stream_of(data);
+    LineReader r;
+    reader_init(&r, fp, counting);
+    std::vector<DataLine> got;
+    while (next_data_line(&r)) {
+        std::string first = r.word;
+        got.push_back({r.number, first, next_word(&r)});
+    }
+    std::fclose(fp);
+    return got;
+}
+
+bool operator==(const DataLine &a, const DataLine &b)
+{
+    return a.number == b.number && a.first == b.first && a.second == b.second;
+}
+
+void PrintTo(const DataLine &d, std::ostream *os)
+{
+    *os << "{" << d.number << " '" << d.first << "' '" << d.second << "'}";
+}
+
+TEST(LineReader, CountingRules)
+{
+    // Empty and comment lines never reach the reader; blank and delimiter-only lines do.
+    const std::string data = "1 2\n\n,,\n! c\n   \n(3, 4)\n/* x */\n5 6";
+    EXPECT_EQ(read_all(data, COUNT_DATA_LINES),
+              (std::vector<DataLine>{{1, "1", "2"}, {2, "3", "4"}, {3, "5", "6"}}));
+    EXPECT_EQ(read_all(data, COUNT_FILE_LINES),
+              (std::vector<DataLine>{{3, "1", "2"}, {6, "3", "4"}, {8, "5", "6"}}));
+}
+
+TEST(LineReader, TheLastLine)
+{
+    struct Row {
+        const char *name;
+        std::string data;
+        std::vector<DataLine> lines;
+    };
+    const std::vector<Row> rows = {
+        {"with a line break", "1 2\n3 4\n", {{1, "1", "2"}, {2, "3", "4"}}},
+        {"without a line break it is used", "1 2\n3 4", {{1, "1", "2"}, {2, "3", "4"}}},
+        {"a single word without a line break", "7", {{1, "7", ""}}},
+        {"a comment line at the end is dropped", "1 2\n  ! 3 4", {{1, "1", "2"}}},
+        {"delimiters only at the end", "1 2\n ,()", {{1, "1", "2"}}},
+        {"an unterminated block comment", "1 2 /* 3 4\n5 6\n", {{1, "1", "2"}}},
+        {"nothing", "", {}},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(read_all(r.data, COUNT_DATA_LINES), r.lines) << r.name;
+}
+
+// The character at the limit is kept: a long line's rest comes whole as the next data line.
+TEST(LineReader, LongLinesKeepEveryCharacter)
+{
+    const std::string head(kLineSize - 1, '9');
+    testing::internal::CaptureStdout();
+    std::vector<DataLine> got = read_all(head + "87 6\n", COUNT_DATA_LINES);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Line too long '" + head + "'.\a\n");
+    EXPECT_EQ(got, (std::vector<DataLine>{{1, head, ""}, {2, "87", "6"}}));
+}
+
+TEST(WriteRealEntry, VectorAndMatrixForms)
+{
+    FILE *fp = std::tmpfile();
+    TypedFile vec{-1, 0, 'R', fp}, one_col{4, 1, 'R', fp}, mat{2, 3, 'R', fp};
+    write_real_entry(&vec, 3, 1.5);
+    write_real_entry(&one_col, 2, -2);
+    write_real_entry(&mat, 0, 0.25);
+    write_real_entry(&mat, 4, 1e300);
+    write_real_entry(&mat, 5, -0.0);
+    std::rewind(fp);
+    char buf[512] = {};
+    size_t n = std::fread(buf, 1, sizeof buf - 1, fp);
+    std::fclose(fp);
+    EXPECT_EQ(std::string(buf, n), "3\t1.500000e+00\n2\t-2.000000e+00\n0 0\t2.500000e-01\n1 1\t1.000000e+300\n"
+                                   "1 2\t-0.000000e+00\n");
+}
+
+// A quiet reader reads again what a reporting one read: the same lines and the same cuts, and
+// nothing printed, neither a cut line nor a word that does not convert.
+TEST(LineReader, AQuietReaderPrintsNothing)
+{
+    const std::string head(kLineSize - 1, '9');
+    const std::string data = head + "87 6\nx 2\n1 y\n";
+    for (ReaderVoice voice : {READ_REPORTING, READ_QUIETLY}) {
+        FILE *fp = stream_of(data);
+        LineReader r;
+        reader_init(&r, fp, COUNT_DATA_LINES, voice);
+        testing::internal::CaptureStdout();
+        std::vector<std::string> got;
+        double re = 0, im = 0;
+        while (next_data_line(&r)) {
+            got.push_back(r.word);
+            if (r.number == 3)
+                read_real_entry(&r, voice == READ_QUIETLY ? nullptr : "t", 0, nullptr, &re);
+            else if (r.number == 4)
+                read_complex_entry(&r, voice == READ_QUIETLY ? nullptr : "t", &re, &im);
+        }
+        std::string printed = testing::internal::GetCapturedStdout();
+        std::fclose(fp);
+        EXPECT_EQ(got, (std::vector<std::string>{head, "87", "x", "1"}));
+        EXPECT_EQ(printed, voice == READ_QUIETLY ? ""
+                                                 : "ERROR: Line too long '" + head + "'.\a\n"
+                                                   "ERROR t: Reading real 'x' on line 3.\n"
+                                                   "ERROR t: Reading imaginary 'y' on line 4.\n");
+        EXPECT_EQ(re, 1);
+    }
+}
+
+}  // namespace
