@@ -120,7 +120,8 @@ inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char sto
     const __m128i a = _mm_set1_epi8(stop1), b = _mm_set1_epi8(stop2);
     while (end - q >= 16) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b))));
+        unsigned hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b))));
         // The whole block is stored, even past the run's end: that stays inside room, and
         // what lands past the run is written over later or lies past the terminator.
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (q - begin)), x);
@@ -134,7 +135,8 @@ inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char sto
 #endif
     // Eight bytes at a time while none of them is a stop byte, copying as it goes.
     constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    const uint64_t sa = ones * static_cast<unsigned char>(stop1), sb = ones * static_cast<unsigned char>(stop2);
+    const uint64_t sa = ones * static_cast<unsigned char>(stop1);
+    const uint64_t sb = ones * static_cast<unsigned char>(stop2);
     while (end - q >= 8) {
         uint64_t x;
         std::memcpy(&x, q, sizeof x);

@@ -43,8 +43,9 @@ constexpr bool kOutputSlot = true, kNoOutputSlot = false;
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output);
 
 // Classifies one argument and fills the next slot with it. An input is opened with
-// file_open_read (plain_open when f->plain_input) the moment its name is seen; an output name is
-// guarded at once unless f->guard_after_walk. Prints nothing (but the reader's header messages).
+// file_open_read (plain_open_record when f->plain_input) the moment its name is seen; an output
+// name is guarded at once unless f->guard_after_walk. Prints nothing (but the reader's header
+// messages).
 ArgKind frame_next(Frame *f, const char *arg);
 
 // True when name equals an input name, or names the same file as an input.
