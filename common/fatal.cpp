@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-[[noreturn]] static void end_run(const char *fmt, va_list ap, bool line_break)
+// The end of every fatal message: its tail, the flush, the status.
+[[noreturn]] static void end_run(const char *tail)
 {
-    std::vprintf(fmt, ap);
-    if (line_break)
-        std::putchar('\n');
+    std::fputs(tail, stdout);
     std::fflush(stdout);
     std::exit(1);
 }
@@ -17,12 +16,16 @@ void fatal(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    end_run(fmt, ap, true);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+    end_run("\n");
 }
 
 void fatal_as_written(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    end_run(fmt, ap, false);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+    end_run("");
 }
