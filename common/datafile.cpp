@@ -174,12 +174,10 @@ static inline int take_plain_run(FILE *fp, char *out, int room)
     return take_bytes_before(fp, out, room, '\n', '/');
 }
 
-namespace {
-
 // Read_Line, with its too-long message printed only when kReport is set. One instance for each
 // caller, compiled into it.
 template <bool kReport>
-int read_logical_line(FILE *fp, char *line, int limit)
+static int read_logical_line(FILE *fp, char *line, int limit)
 {
     int n = 0;
     int p = ' ';
@@ -266,8 +264,6 @@ int read_logical_line(FILE *fp, char *line, int limit)
         too_long = false;
     }
 }
-
-}  // namespace
 
 int Read_Line(FILE *fp, char *line, int limit) { return read_logical_line<true>(fp, line, limit); }
 
