@@ -12,6 +12,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "messages.h"
 #include "numio.h"
 #include "textutil.h"
 
@@ -29,9 +30,8 @@ TypedFile *new_record()
 {
     TypedFile *tf = static_cast<TypedFile *>(std::malloc(kRecordSpace + kStreamBufferSize));
     if (!tf) {
-        std::fputs("ERROR: No memory for a file record.\n", stdout);
-        std::fflush(stdout);
-        std::exit(1);
+        msg_printf("ERROR: No memory for a file record.\n");
+        msg_exit(1);
     }
     return tf;
 }
@@ -78,9 +78,8 @@ namespace {
 
 [[noreturn]] void bad_dimension(const char *which, const char *word)
 {
-    std::printf("ERROR: Bad Matrix %s Dimension '%s'\n.", which, word);
-    std::fflush(stdout);
-    std::exit(1);
+    msg_printf("ERROR: Bad Matrix %s Dimension '%s'\n.", which, word);
+    msg_exit(1);
 }
 
 // Copies at most room characters that need no rule of their own (none is a line break or a
@@ -148,10 +147,25 @@ void xml_parse(FILE *fp, char *tag, char *contents, int tag_size, int contents_s
     xml_get_contents(fp, contents, contents_size);
 }
 
+static TypedFile *read_type_header(TypedFile *tf, const char *path);
+static TypedFile *write_type_header(TypedFile *tf, char dtype, int rows, int cols);
+
 TypedFile *file_open_read(const char *path)
 {
     TypedFile *tf = new_record();
     tf->fp = record_open(tf, path, "r");
+    return read_type_header(tf, path);
+}
+
+TypedFile *stream_open_read(FILE *fp, const char *path)
+{
+    TypedFile *tf = new_record();
+    tf->fp = fp;
+    return read_type_header(tf, path);
+}
+
+static TypedFile *read_type_header(TypedFile *tf, const char *path)
+{
     tf->dtype = 'R';
     tf->rows = -1;
     tf->cols = 0;
@@ -167,8 +181,8 @@ TypedFile *file_open_read(const char *path)
     Next_Word(contents, delims, word, " \t");
 
     if (strcasecmp(tag, "Type") != 0) {
-        std::printf("\nWARNING: File Type Tag not found as first tag. Unknown file type '%s'.\n", path);
-        std::printf("Guesing type is Real Vector.\n");
+        msg_printf("\nWARNING: File Type Tag not found as first tag. Unknown file type '%s'.\n", path);
+        msg_printf("Guesing type is Real Vector.\n");
         // Back to the first byte. Opening the name again would wait forever on a pipe whose
         // writer is gone; a pipe cannot go back, and unless it held nothing its bytes are read
         // and lost, so it does not open.
@@ -183,7 +197,7 @@ TypedFile *file_open_read(const char *path)
     if (kind == 'C')
         tf->dtype = 'C';
     else if (kind != 'R')
-        std::printf("\nWARNING: Unknown Data type '%s' in file %s.\nGuesing type is Real.\n", word, path);
+        msg_printf("\nWARNING: Unknown Data type '%s' in file %s.\nGuesing type is Real.\n", word, path);
 
     Next_Word(contents, delims, word, " \t[");
     int shape = std::toupper(static_cast<unsigned char>(word[0]));
@@ -195,7 +209,7 @@ TypedFile *file_open_read(const char *path)
         if (!scan_int(word, &tf->cols))
             bad_dimension("Second", word);
     } else if (shape != 'V') {
-        std::printf("\nWARNING: Unknown Data structure '%s' in file %s.\nGuesing type is Vector.\n", word, path);
+        msg_printf("\nWARNING: Unknown Data structure '%s' in file %s.\nGuesing type is Vector.\n", word, path);
     }
 
     int ch;
@@ -209,6 +223,18 @@ TypedFile *file_open_write(const char *path, char dtype, int rows, int cols)
 {
     TypedFile *tf = new_record();
     tf->fp = record_open(tf, path, "w");
+    return write_type_header(tf, dtype, rows, cols);
+}
+
+TypedFile *stream_open_write(FILE *fp, char dtype, int rows, int cols)
+{
+    TypedFile *tf = new_record();
+    tf->fp = fp;
+    return write_type_header(tf, dtype, rows, cols);
+}
+
+static TypedFile *write_type_header(TypedFile *tf, char dtype, int rows, int cols)
+{
     tf->dtype = dtype;
     tf->rows = rows;
     tf->cols = cols;
@@ -289,7 +315,7 @@ int Read_Line(FILE *fp, char *line, int limit)
                 if (n > 0)
                     ungetc(static_cast<unsigned char>(line[n]), fp);
                 line[n] = '\0';
-                std::printf("ERROR: Line too long '%s'.%c\n", line, kBell);
+                data_error("ERROR: Line too long '%s'.%c\n", line, kBell);
                 too_long = true;
             }
         }

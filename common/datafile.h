@@ -29,6 +29,11 @@ TypedFile *file_open_read(const char *path);
 // Always returns a record; fp is null when the file cannot be created.
 TypedFile *file_open_write(const char *path, char dtype, int rows, int cols);
 
+// file_open_read and file_open_write on a stream that is already open (standard input or output,
+// a copy); path names it in the reader's messages. The record takes the stream.
+TypedFile *stream_open_read(FILE *fp, const char *path);
+TypedFile *stream_open_write(FILE *fp, char dtype, int rows, int cols);
+
 // Opens path as a plain text stream, with no type header, for reading ("r") or writing ("w").
 // A directory does not open. Returns null when the open fails; prints nothing.
 FILE *plain_open(const char *path, const char *mode);

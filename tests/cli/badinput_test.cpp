@@ -1,4 +1,4 @@
-// Rows: {name, exit status, files in, arguments, standard output, files out, standard input}; tails may go.
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 #include <string>
 #include <vector>
 
@@ -82,17 +82,17 @@ std::vector<CliCase> complex_to_real_rows(const std::string &tool, const std::st
     return {
         {"binary junk without a header", 1, {{"junk", kJunk}}, {"junk"},
          type_warning("junk") + error + "Input file is not Complex.\n", {{"junk" + suffix, kAbsent}}},
-        {"binary junk as data", 0, {{"s", kCpxHeader + kJunk}}, {"s"},
+        {"binary junk as data", 2, {{"s", kCpxHeader + kJunk}}, {"s"},
          progress + reading(kJunkWord1, "", 1) + reading("\x01\x02", "\x80\x81", 2),
          {{"s" + suffix, kRealHeader + zeros(2)}}},
         // A NUL byte ends the text of its line; a line that starts with one holds no word.
-        {"NUL bytes", 0, {{"s", kCpxHeader + bytes("0 0\0 9 9\n\0 1 1\n0\0 5\n")}}, {"s"},
+        {"NUL bytes", 2, {{"s", kCpxHeader + bytes("0 0\0 9 9\n\0 1 1\n0\0 5\n")}}, {"s"},
          progress + error + "Reading imaginary '' on line 2.\n", {{"s" + suffix, kRealHeader + zeros(2)}}},
-        {"a line of 10,000 characters", 0, {{"s", kCpxHeader + long_line(10000, 'x')}}, {"s"}, cut_out,
+        {"a line of 10,000 characters", 2, {{"s", kCpxHeader + long_line(10000, 'x')}}, {"s"}, cut_out,
          {{"s" + suffix, kRealHeader + zeros(21)}}},
-        {"a line of 10,000 blanks", 0, {{"s", kCpxHeader + long_line(10000, ' ') + "0 0\n"}}, {"s"}, blank_out,
+        {"a line of 10,000 blanks", 2, {{"s", kCpxHeader + long_line(10000, ' ') + "0 0\n"}}, {"s"}, blank_out,
          {{"s" + suffix, kRealHeader + zeros(1)}}},
-        {"words that are not numbers", 0, {{"s", kCpxHeader + "abc def\n- +\n--5 .\n"}}, {"s"},
+        {"words that are not numbers", 2, {{"s", kCpxHeader + "abc def\n- +\n--5 .\n"}}, {"s"},
          progress + reading("abc", "def", 1) + reading("-", "+", 2) + reading("--5", ".", 3),
          {{"s" + suffix, kRealHeader + zeros(3)}}},
         // Headers that are missing or broken.
@@ -146,15 +146,15 @@ CLI_TABLE(BadInputComplexData)
     const std::string progress = "\t(Writing output to s.complex)\n";
 
     return table("complex", {
-        {"binary junk without a header is a real vector", 0, {{"junk", kJunk}}, {"junk"},
+        {"binary junk without a header is a real vector", 2, {{"junk", kJunk}}, {"junk"},
          type_warning("junk") + "\t(Writing output to junk.complex)\n" + reading(kJunkWord1, "", 1) +
              reading("\x01\x02", "\x80\x81", 2), {{"junk.complex", kCpxHeader + entries(2, kZero)}}},
-        {"NUL bytes", 0, {{"s", kRealHeader + bytes("0 5\0 9\n\0 1 1\n1\0 7\n")}}, {"s"},
+        {"NUL bytes", 2, {{"s", kRealHeader + bytes("0 5\0 9\n\0 1 1\n1\0 7\n")}}, {"s"},
          progress + error + "Reading value '' on line 2.\n",
          {{"s.complex", kCpxHeader + entries(2, "5.000000e+00")}}},
-        {"a line of 10,000 characters", 0, {{"s", kRealHeader + long_line(10000, 'x')}}, {"s"}, cut_out,
+        {"a line of 10,000 characters", 2, {{"s", kRealHeader + long_line(10000, 'x')}}, {"s"}, cut_out,
          {{"s.complex", kCpxHeader + entries(21, kZero)}}},
-        {"words that are not numbers", 0, {{"s", kRealHeader + "abc def\n- +\n"}}, {"s"},
+        {"words that are not numbers", 2, {{"s", kRealHeader + "abc def\n- +\n"}}, {"s"},
          progress + reading("abc", "def", 1) + reading("-", "+", 2),
          {{"s.complex", kCpxHeader + entries(2, kZero)}}},
         {"contents that are never closed take the whole file", 0, {{"s", "<Type> Real, Vector\n0 1\n"}}, {"s"},

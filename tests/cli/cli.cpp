@@ -146,9 +146,9 @@ RunResult run_tool(const std::string &tool, const std::vector<std::string> &args
 }
 
 CliCase::CliCase(std::string name, int status, std::vector<FileSpec> files, std::vector<std::string> args,
-                 std::string out, std::vector<FileSpec> expect, std::string in)
+                 std::string out, std::vector<FileSpec> expect, std::string in, std::string err)
     : name(std::move(name)), status(status), files(std::move(files)), args(std::move(args)), out(std::move(out)),
-      expect(std::move(expect)), in(std::move(in))
+      expect(std::move(expect)), in(std::move(in)), err(std::move(err))
 {
 }
 
@@ -211,7 +211,7 @@ void run_case(const std::string &tool, const CliCase &c)
     SCOPED_TRACE("case '" + c.name + "': " + tool + shown(c.args));
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, "") << "nothing may go to standard error";
+    EXPECT_EQ(r.err, c.err) << "standard error";
     for (const FileSpec &f : c.expect) {
         std::string path = dir + "/" + f.name;
         struct stat st;

@@ -25,9 +25,10 @@ struct CliCase {
     std::string out;                // the whole standard output
     std::vector<FileSpec> expect;   // files afterwards, exact bytes (or kAbsent)
     std::string in;                 // standard input
+    std::string err;                // the whole standard error
 
     CliCase(std::string name, int status, std::vector<FileSpec> files = {}, std::vector<std::string> args = {},
-            std::string out = "", std::vector<FileSpec> expect = {}, std::string in = "");
+            std::string out = "", std::vector<FileSpec> expect = {}, std::string in = "", std::string err = "");
 };
 
 struct RunResult {

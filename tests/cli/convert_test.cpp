@@ -1,4 +1,4 @@
-// Rows: {name, exit status, files in, arguments, standard output, files out, standard input}; tails may go.
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ CLI_TABLE(Modulus)
          "\t(Writing output to s.mag)\n",
          {{"s.mag", kRealHeader + "0\t5.000000e+00\n1\t1.000000e+00\n2\t2.000000e+00\n"}}},
         // A block comment over a line break ends the logical line: "1 " then " 2.5".
-        {"block comment across lines", 0, {{"s.cpx", kCpxHeader + "1 /* a\nb */ 2.5\n"}}, {"s.cpx"},
+        {"block comment across lines", 2, {{"s.cpx", kCpxHeader + "1 /* a\nb */ 2.5\n"}}, {"s.cpx"},
          "\t(Writing output to s.mag)\nERROR modulus: Reading imaginary '' on line 1.\n"
          "ERROR modulus: Reading imaginary '' on line 2.\n",
          {{"s.mag", kRealHeader + "0\t1.000000e+00\n1\t2.500000e+00\n"}}},
@@ -38,10 +38,10 @@ CLI_TABLE(Modulus)
          "\t(Writing output to s.mag)\n",
          {{"s.mag", kRealHeader + "0\t1.000000e+200\n1\t5.000000e+200\n2\t1.000000e-200\n"}}},
         // A word that does not convert keeps the value of the line before.
-        {"single word", 0, {{"s.cpx", kCpxHeader + "3 4\n7\n"}}, {"s.cpx"},
+        {"single word", 2, {{"s.cpx", kCpxHeader + "3 4\n7\n"}}, {"s.cpx"},
          "\t(Writing output to s.mag)\nERROR modulus: Reading imaginary '' on line 2.\n",
          {{"s.mag", kRealHeader + "0\t5.000000e+00\n1\t8.062258e+00\n"}}},
-        {"bad words on the first line count as 0", 0, {{"s.cpx", kCpxHeader + "x y\n"}}, {"s.cpx"},
+        {"bad words on the first line count as 0", 2, {{"s.cpx", kCpxHeader + "x y\n"}}, {"s.cpx"},
          "\t(Writing output to s.mag)\nERROR modulus: Reading real 'x' on line 1.\n"
          "ERROR modulus: Reading imaginary 'y' on line 1.\n",
          {{"s.mag", kRealHeader + "0\t0.000000e+00\n"}}},
@@ -61,9 +61,9 @@ CLI_TABLE(Modulus)
         {"no arguments", 1, {}, {}, "ERROR modulus: No input file on command line.\n"},
         {"option before the input", 1, {{"s.cpx", "junk"}}, {"-v", "s.cpx"},
          "ERROR modulus: Unknown command-line option -v\n"},
-        {"option after the input is refused after it opened", 1, {{"s", "junk"}}, {"s", "-"},
+        {"option after the input is refused after it opened", 1, {{"s", "junk"}}, {"s", "-x"},
          "\nWARNING: File Type Tag not found as first tag. Unknown file type 's'.\nGuesing type is Real Vector.\n"
-         "ERROR modulus: Unknown command-line option -\n"},
+         "ERROR modulus: Unknown command-line option -x\n"},
         {"output equals input", 1, {{"a.cpx", kSig}}, {"a.cpx", "a.cpx", "x"}, "ERROR modulus: Can't over-write source.\n",
          {{"a.cpx", kSig}}},
         {"output is the input under another name", 1, {{"a.cpx", kSig}}, {"a.cpx", "./a.cpx"},
@@ -92,7 +92,7 @@ CLI_TABLE(InphaseQuadrature)
         {"real parts", 0, {{"sig.cpx", kSig}}, {"sig.cpx"}, "\t(Writing output to sig.dat)\n",
          {{"sig.dat", kRealHeader + "0\t3.000000e+00\n1\t1.000000e+00\n2\t0.000000e+00\n"}}},
         {"refuses real input", 1, {{"r", kRealHeader}}, {"r"}, "ERROR inphase: Input file is not Complex.\n"},
-        {"reading errors", 0, {{"s.cpx", kCpxHeader + "a\n"}}, {"s.cpx"},
+        {"reading errors", 2, {{"s.cpx", kCpxHeader + "a\n"}}, {"s.cpx"},
          "\t(Writing output to s.dat)\nERROR inphase: Reading real 'a' on line 1.\n"
          "ERROR inphase: Reading imaginary '' on line 1.\n", {{"s.dat", kRealHeader + "0\t0.000000e+00\n"}}},
     }, true);
@@ -118,7 +118,7 @@ CLI_TABLE(Complex)
         {"real matrix lines are row, column, value", 0, {{"m", "!<Type> Real, Matrix[1,2] </Type>\n0 0 5\n0 1 6\n"}},
          {"m"}, "\t(Writing output to m.complex)\n",
          {{"m.complex", "!<Type> Complex Matrix[1,2] </Type>\n5.000000e+00\t0.0\n6.000000e+00\t0.0\n"}}},
-        {"reading errors", 0, {{"r", kRealHeader + "x\n1 2\ny z\n"}}, {"r"},
+        {"reading errors", 2, {{"r", kRealHeader + "x\n1 2\ny z\n"}}, {"r"},
          "\t(Writing output to r.complex)\nERROR complex: Reading index 'x' on line 1.\n"
          "ERROR complex: Reading value '' on line 1.\nERROR complex: Reading index 'y' on line 3.\n"
          "ERROR complex: Reading value 'z' on line 3.\n",

@@ -1,4 +1,4 @@
-// Rows: {name, exit status, files in, arguments, standard output, files out, standard input}; tails may go.
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -72,19 +72,19 @@ CLI_TABLE(KeyinDialogue)
          kRealVectorSetup + kV0 + kBadReal + kTryAgain + kV0 + kV1 + kBadReal + kTryAgain + kV1 + kBadReal +
              kTryAgain + kV1 + "\t(Writing output to new.vec)\n",
          {{"new.vec", kRealHeader + "0\t4\n1\t5\n"}}, "v 2 r\nabc 9\n4\nx\ny 7 7\n5\n"},
-        {"three failures write the value last read", 0, {}, {},
+        {"three failures write the value last read", 2, {}, {},
          kRealVectorSetup + kV0 + kV1 + kBadReal + kTryAgain + kV1 + kBadReal + kTryAgain + kV1 + kBadReal + kV2 +
              "\t(Writing output to new.vec)\n",
          {{"new.vec", kRealHeader + "0\t1.5\n1\t1.5\n2\t7\n"}}, "v 3 r\n1.5\na\nb\nc 8\n7\n"},
-        {"a complex word that fails counts twice", 0, {}, {},
+        {"a complex word that fails counts twice", 2, {}, {},
          kCpxVectorSetup + kV0 + kBadReal + kBadImag + kTryAgain + kV0 + kV1 + kBadImag + kTryAgain + kV1 +
              kBadReal + kBadImag + "\t(Writing output to new.vec)\n",
          {{"new.vec", kCpxHeader + "1\t2\n3\t2\n"}}, "v 2 c\nabc\n1 2\n3 q\nz\n"},
-        {"a part that never read is 0", 0, {}, {},
+        {"a part that never read is 0", 2, {}, {},
          kCpxVectorSetup + kV0 + kBadReal + kBadImag + kTryAgain + kV0 + kBadReal + kBadImag +
              "\t(Writing output to new.vec)\n",
          {{"new.vec", kCpxHeader + "0\t0\n"}}, "v 1 c\n- -\n"},
-        {"end of input still completes the file", 0, {}, {},
+        {"end of input still completes the file", 2, {}, {},
          kRealVectorSetup + kV0 + kV1 + kBadReal + kTryAgain + kV1 + kBadReal + kTryAgain + kV1 + kBadReal +
              "\t(Writing output to new.vec)\n",
          {{"new.vec", kRealHeader + "0\t-2\n1\t-2\n"}}, "v 2 r -2"},
@@ -105,7 +105,7 @@ CLI_TABLE(KeyinDialogue)
 
         // Command-line refusals come before the dialogue.
         {"unknown option", 1, {}, {"-v"}, "ERROR keyin: Unknown command-line option -v\n", {}, "v 1 r 1\n"},
-        {"an option after the name", 1, {}, {"out", "-"}, "ERROR keyin: Unknown command-line option -\n",
+        {"an option after the name", 1, {}, {"out", "-x"}, "ERROR keyin: Unknown command-line option -x\n",
          {{"out", kAbsent}}, "v 1 r 1\n"},
         {"two names", 1, {}, {"a", "b"}, "ERROR keyin: Too many file-names on command line.\n", {{"a", kAbsent}},
          "v 1 r 1\n"},

@@ -1,4 +1,4 @@
-// Rows: {name, exit status, files in, arguments, standard output, files out, standard input}; tails may go.
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,7 +122,7 @@ CLI_TABLE(Ringplot)
          "\t(Writing output to ringplot.dat)\n"},
         {"an option after the name", 1, {}, {"ring", "-v"}, "ERROR ringplot: Unknown command-line option -v\n",
          {{"ring", kAbsent}}},
-        {"a lone dash", 1, {}, {"-"}, "ERROR ringplot: Unknown command-line option -\n",
+        {"a dash and a letter", 1, {}, {"-x"}, "ERROR ringplot: Unknown command-line option -x\n",
          {{"ringplot.dat", kAbsent}}},
         {"two names", 1, {}, {"a", "b"}, "ERROR ringplot: Too many file-names on command line.\n", {{"a", kAbsent}}},
         {"output cannot be created", 1, {}, {"no/such"},

@@ -1,4 +1,4 @@
-// Rows: {name, exit status, files in, arguments, standard output, files out, standard input}; tails may go.
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 // Nothing lost: outputs that alias an input, standard output closed or full, inputs that are
 // pipes or vanish while read, and shapes larger than the machine.
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-// Rows: {name, exit status, files in, arguments, standard output, files out, standard input}; tails may go.
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -95,12 +95,12 @@ CLI_TABLE(Gridrecip)
                                         "2 0\t0.000000e+00\n2 1\t0.000000e+00\n2 2\t1.000000e+00\n"}}},
         {"3 x 3", 0, {{"m.dat", kB3}}, {"m.dat"}, w, {{"m.inv", kB3Inv}}},
         // No inverse: the warning once, the divide line for each of the 2n entries of the pivot row.
-        {"singular", 0, {{"m.dat", kSingular}}, {"m.dat"}, w + kZeroPivot + repeat(kDivide, 4),
+        {"singular", 2, {{"m.dat", kSingular}}, {"m.dat"}, w + kZeroPivot + repeat(kDivide, 4),
          {{"m.inv", real_header(2, 2) + "0 0\t1.000000e+10\n0 1\t1.000000e+10\n1 0\t1.000000e+10\n1 1\t1.000000e+10\n"}}},
         // A not-a-number pivot leaves its row with no unit entry: row 0 of the inverse is the matrix's own.
         {"a row no work row supplies", 0, {{"m.dat", kNanRow}}, {"m.dat"}, w, {{"m.inv", kNanRowInv}}},
         // Entries go by the order of the lines, whatever indices they carry.
-        {"indices do not place entries", 0, {{"m.dat", real_header(2, 2) + "1 1 4\n0 0 7\nx 5 2\n3 y 6\n"}}, {"m.dat"},
+        {"indices do not place entries", 2, {{"m.dat", real_header(2, 2) + "1 1 4\n0 0 7\nx 5 2\n3 y 6\n"}}, {"m.dat"},
          w + "ERROR gridrecip: Reading index 1 'x' on line 3.\nERROR gridrecip: Reading index 2 'y' on line 4.\n",
          {{"m.inv", kAInv}}},
         {"comments, blank lines and brackets", 0, {{"m.cpx", complex_header(2, 2) + "! c\n(0, 1)\n\n2,0 /* x */\n1 0\n0 0\n"}},
@@ -111,17 +111,17 @@ CLI_TABLE(Gridrecip)
         {"entries no line supplies are 0", 0, {{"m.dat", real_file(3, {"2", "1", "1", "1", "3", "2", "1", "1"})}},
          {"m.dat"}, w, {{"m.inv", kB3Inv}}},
         // A failed value keeps the one before; on the first line there is none, so it is 0.
-        {"unreadable values", 0, {{"m.dat", real_header(2, 2) + "0 0 x\n0 1 7\n1 0 2\n1 1 y\n"}}, {"m.dat"},
+        {"unreadable values", 2, {{"m.dat", real_header(2, 2) + "0 0 x\n0 1 7\n1 0 2\n1 1 y\n"}}, {"m.dat"},
          w + "ERROR gridrecip: Reading real 'x' on line 1.\nERROR gridrecip: Reading real 'y' on line 4.\n",
          {{"m.inv", real_header(2, 2) + "0 0\t-1.428571e-01\n0 1\t5.000000e-01\n"
                                         "1 0\t1.428571e-01\n1 1\t0.000000e+00\n"}}},
-        {"unreadable parts", 0, {{"m.cpx", complex_header(2, 2) + "0 1\n2\n1 0\nz 0\n"}}, {"m.cpx"},
+        {"unreadable parts", 2, {{"m.cpx", complex_header(2, 2) + "0 1\n2\n1 0\nz 0\n"}}, {"m.cpx"},
          w + "ERROR gridrecip: Reading imaginary '' on line 2.\nERROR gridrecip: Reading real 'z' on line 4.\n"},
-        {"junk bytes", 0, {{"m.dat", real_header(2, 2) + "\x01\x02\xff\xfe\n"}}, {"m.dat"},
+        {"junk bytes", 2, {{"m.dat", real_header(2, 2) + "\x01\x02\xff\xfe\n"}}, {"m.dat"},
          w + "ERROR gridrecip: Reading index 1 '\x01\x02\xff\xfe' on line 1.\nERROR gridrecip: Reading index 2 '' on line 1.\n"
              "ERROR gridrecip: Reading real '' on line 1.\n" + kZeroPivot + repeat(kDivide, 4) + kZeroPivot +
              repeat(kDivide, 4)},
-        {"no data lines", 0, {{"m.dat", real_header(2, 2)}}, {"m.dat"}, w + repeat(kZeroPivot + repeat(kDivide, 4), 2)},
+        {"no data lines", 2, {{"m.dat", real_header(2, 2)}}, {"m.dat"}, w + repeat(kZeroPivot + repeat(kDivide, 4), 2)},
         // Refusals, in their order.
         {"no arguments", 1, {}, {}, "ERROR gridrecip: No input file on command line.\n"},
         {"options are unknown", 1, {{"m.dat", kA}}, {"-v", "m.dat"}, "ERROR gridrecip: Unknown command-line option -v\n",
@@ -233,10 +233,10 @@ CLI_TABLE(Gridvolume)
          {"m.dat"}, det_line("-1.400000e+01")},
         {"entries no line supplies are 0", 0, {{"m.dat", real_file(3, {"2", "1", "1", "1", "3", "2", "1", "1"})}},
          {"m.dat"}, det_line("-4.000000e+00")},
-        {"reading messages", 0, {{"m.dat", real_header(2, 2) + "a b c\n0 1 7\n1 0 2\n1 1 6\n9 9 9\n"}}, {"m.dat"},
+        {"reading messages", 2, {{"m.dat", real_header(2, 2) + "a b c\n0 1 7\n1 0 2\n1 1 6\n9 9 9\n"}}, {"m.dat"},
          "ERROR gridvolume: Reading index 1 'a' on line 1.\nERROR gridvolume: Reading index 2 'b' on line 1.\n"
          "ERROR gridvolume: Reading real 'c' on line 1.\n" + det_line("-1.400000e+01")},
-        {"complex reading messages", 0, {{"m.cpx", complex_header(2, 2) + "1 i\nr 2\n\x80\n"}}, {"m.cpx"},
+        {"complex reading messages", 2, {{"m.cpx", complex_header(2, 2) + "1 i\nr 2\n\x80\n"}}, {"m.cpx"},
          "ERROR gridvolume: Reading imaginary 'i' on line 1.\nERROR gridvolume: Reading real 'r' on line 2.\n"
          "ERROR gridvolume: Reading real '\x80' on line 3.\nERROR gridvolume: Reading imaginary '' on line 3.\n" +
              det_line("(3.000000e+00, -4.000000e+00)")},

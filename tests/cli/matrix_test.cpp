@@ -1,4 +1,4 @@
-// Rows: {name, exit status, files in, arguments, standard output, files out, standard input}; tails may go.
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 #include <initializer_list>
 #include <string>
 
@@ -58,12 +58,12 @@ CLI_TABLE(Gridslice)
         // Data lines fill the matrix in order; their indices do not place them.
         {"indices do not place", 0, {{"m.mat", "!<Type> Real, Matrix[2,2] </Type>\n1 1 1\n1 0 2\n0 1 3\n0 0 4\n"}},
          {"m.mat", "-row", "1"}, writes, {{"m.vec", kRealVec + "0\t1.000000e+00\n1\t2.000000e+00\n"}}},
-        {"blank lines are not counted; bad words keep the last value", 0,
+        {"blank lines are not counted; bad words keep the last value", 2,
          {{"m.mat", "!<Type> Real, Matrix[2,2] </Type>\nx 0 5\n\n  \n,\n0 y 6\n0 0 z\n"}}, {"m.mat", "-row", "1"},
          writes + "ERROR gridslice: Reading index 1 'x' on line 1.\nERROR gridslice: Reading index 2 'y' on line 2.\n"
                   "ERROR gridslice: Reading real 'z' on line 3.\n",
          {{"m.vec", kRealVec + "0\t5.000000e+00\n1\t6.000000e+00\n"}}},
-        {"complex reading errors; the first line's failure is 0", 0,
+        {"complex reading errors; the first line's failure is 0", 2,
          {{"c.mat", "!<Type> Complex Matrix[1,2] </Type>\na b\n1\n"}}, {"c.mat", "-r", "1"},
          "\t(Writing output to c.vec)\nERROR gridslice: Reading real 'a' on line 1.\n"
          "ERROR gridslice: Reading imaginary 'b' on line 1.\nERROR gridslice: Reading imaginary '' on line 2.\n",
@@ -76,7 +76,9 @@ CLI_TABLE(Gridslice)
         {"no arguments", 1, {}, {}, "ERROR gridslice: No input file on command line.\n"},
         {"options only", 1, {}, {"-r", "1"}, "ERROR gridslice: No input file on command line.\n"},
         {"unknown option", 1, {{"m.mat", kM23}}, {"m.mat", "-x"}, "ERROR gridslice: Unknown command-line option -x\n"},
-        {"lone dash", 1, {{"m.mat", kM23}}, {"-", "m.mat"}, "ERROR gridslice: Unknown command-line option -\n"},
+        {"lone dash is standard input", 1, {{"m.mat", kM23}}, {"-", "m.mat"},
+         "\nWARNING: File Type Tag not found as first tag. Unknown file type '-'.\nGuesing type is Real Vector.\n"
+         "ERROR gridslice: Input file is not a matrix.\n"},
         {"missing row number", 1, {{"m.mat", kM23}}, {"m.mat", "-row"},
          "ERROR gridslice: Missing row number on command line.\n"},
         {"missing column number", 1, {{"m.mat", kM23}}, {"m.mat", "-c"},
@@ -203,21 +205,21 @@ CLI_TABLE(Gridsplice)
          w32 + "ERROR gridsplice: Insufficient vector entries, 1 vs. 2\n",
          {{"a.mat", h32 + "0 0\t1.000000e+00\n0 1\t2.000000e+00\n1 0\t3.000000e+00\n1 1\t4.000000e+00\n"
                           "2 0\t9.000000e+00\n2 1\t0.000000e+00\n"}}},
-        {"indices outside the vector are skipped", 0, {{"a.dat", m22}, {"v.vec", kRealVec + "-1 5\n0 9\n2 6\n"}},
+        {"indices outside the vector are skipped", 2, {{"a.dat", m22}, {"v.vec", kRealVec + "-1 5\n0 9\n2 6\n"}},
          {"a.dat", "v.vec", "-r"},
          w32 + "ERROR gridsplice: Index -1 on line 2 is outside the vector (0 to 1); line skipped.\n"
                "ERROR gridsplice: Index 2 on line 4 is outside the vector (0 to 1); line skipped.\n",
          {{"a.mat", h32 + "0 0\t1.000000e+00\n0 1\t2.000000e+00\n1 0\t3.000000e+00\n1 1\t4.000000e+00\n"
                           "2 0\t9.000000e+00\n2 1\t0.000000e+00\n"}}},
         // Lines are counted as read: from 1 in the first file, from 2 in the second, blank ones too.
-        {"reading messages", 0,
+        {"reading messages", 2,
          {{"a.dat", "!<Type> Real, Matrix[1,2] </Type>\n , \nx 0 1\n0 y z\n"}, {"v.vec", kRealVec + "\t\nq 5\n1 w\n"}},
          {"a.dat", "v.vec", "-c"},
          "\t(Writing output to 'a.mat' (1 x 3).)\n"
          "ERROR gridsplice: Reading index 1 'x' on line 2.\nERROR gridsplice: Reading index 2 'y' on line 3.\n"
          "ERROR gridsplice: Reading real 'z' on line 3.\nERROR gridsplice: Reading index 1 'q' on line 3.\n",
          {{"a.mat", "!<Type> Real, Matrix[1,3] </Type>\n0 0\t1.000000e+00\n0 1\t1.000000e+00\n0 2\t5.000000e+00\n"}}},
-        {"complex reading messages", 0, {{"a", "!<Type> Complex Matrix[1,2] </Type>\na b\n1\n"}, {"b", kCpxVec + "c\n"}},
+        {"complex reading messages", 2, {{"a", "!<Type> Complex Matrix[1,2] </Type>\na b\n1\n"}, {"b", kCpxVec + "c\n"}},
          {"a", "b", "o", "-r"},
          "\t(Writing output to 'o' (2 x 2).)\n"
          "ERROR gridsplice: Reading real 'a' on line 1.\nERROR gridsplice: Reading imaginary 'b' on line 1.\n"
@@ -350,20 +352,20 @@ CLI_TABLE(Gridpaint)
          {"m.mat", "-as", "-co"}, writes + "Max=1.000000, Min=0.000000\n",
          {{"m.ppm", "P3\n# Creator: Tally-Works version 1.1\n7 1\n255\n" + white17 + "\n255 0 0 255 \n"}}},
         // Reading: messages count data lines; a failed word keeps the value before, 0 on the first line.
-        {"reading messages", 0, {{"m.mat", "!<Type> Real, Matrix[1,3] </Type>\na b c\n\n0 1 4\n0 1 x\n"}},
+        {"reading messages", 2, {{"m.mat", "!<Type> Real, Matrix[1,3] </Type>\na b c\n\n0 1 4\n0 1 x\n"}},
          {"m.mat", "-as"},
          writes + "ERROR gridpaint: Reading index 1 'a' on line 1.\nERROR gridpaint: Reading index 2 'b' on line 1.\n"
                   "ERROR gridpaint: Reading real 'c' on line 1.\nERROR gridpaint: Reading real 'x' on line 3.\n"
                   "Max=4.000000, Min=0.000000\n",
          {{"m.ppm", "P2\n# Creator: Tally-Works version 1.1\n3 1\n255\n0 255 255 \n"}}},
-        {"complex reading messages", 0, {{"c.mat", "!<Type> Complex Matrix[1,2] </Type>\n3 4\ny\n"}}, {"c.mat", "-as"},
+        {"complex reading messages", 2, {{"c.mat", "!<Type> Complex Matrix[1,2] </Type>\n3 4\ny\n"}}, {"c.mat", "-as"},
          "\t(Writing output to c.ppm)\nERROR gridpaint: Reading real 'y' on line 2.\n"
          "ERROR gridpaint: Reading imaginary '' on line 2.\nMax=5.000000, Min=5.000000\n",
          {{"c.ppm", "P2\n# Creator: Tally-Works version 1.1\n2 1\n255\n0 0 \n"}}},
         {"surplus lines are not read", 0, {{"m.mat", "!<Type> Real, Matrix[1,2] </Type>\n0 0 1\n0 1 2\n0 2 99\n"}},
          {"m.mat", "-as"}, writes + "Max=2.000000, Min=1.000000\n",
          {{"m.ppm", "P2\n# Creator: Tally-Works version 1.1\n2 1\n255\n0 255 \n"}}},
-        {"binary junk in the data", 0,
+        {"binary junk in the data", 2,
          {{"m.mat", "!<Type> Real, Matrix[1,2] </Type>\n" + bytes({0, 1, '\n', 0x80, ' ', '0', ' ', '5', '\n'}) +
                         "0 1 7\n"}},
          {"m.mat", "-as"}, writes + "ERROR gridpaint: Reading index 1 '\x80' on line 1.\nMax=7.000000, Min=5.000000\n",

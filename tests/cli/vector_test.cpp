@@ -1,4 +1,4 @@
-// Rows: {name, exit status, files in, arguments, standard output, files out, standard input}; tails may go.
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -90,17 +90,17 @@ CLI_TABLE(Zipscale)
         {"first without data lines", 0, {{"a", kReal}, {"b", kGood}}, {"a", "b", "out"}, kProgress,
          {{"out", kReal}}},
         // Line counts start at 3 and count lines of blanks, but not empty or comment lines.
-        {"reading errors name the file and its line", 0,
+        {"reading errors name the file and its line", 2,
          {{"a", kReal + "\n! c\n  \n0 x\n1 2\n"}, {"b", kReal + "q 5\n,\n1 y\n"}}, {"a", "b", "out"},
          kProgress + "ERROR zipscale: Reading value 'x' on line 4 of file 'a'.\n"
                      "ERROR zipscale: Reading index 'q' on line 3 of file 'b'.\n"
                      "ERROR zipscale: Reading value 'y' on line 5 of file 'b'.\n",
          {{"out", kReal + "0\t0.000000e+00\n1\t1.000000e+01\n"}}},
-        {"a line with an index only", 0, {{"a", kReal + "0\n"}, {"b", kReal + "0 4\n"}}, {"a", "b", "out"},
+        {"a line with an index only", 2, {{"a", kReal + "0\n"}, {"b", kReal + "0 4\n"}}, {"a", "b", "out"},
          kProgress + "ERROR zipscale: Reading value '' on line 3 of file 'a'.\n",
          {{"out", kReal + "0\t0.000000e+00\n"}}},
         // A failed complex part keeps the part last read from either file.
-        {"complex parts share one pair", 0, {{"a", kCpx + "1 2\n"}, {"b", kCpx + "3 z\n"}}, {"a", "b", "out"},
+        {"complex parts share one pair", 2, {{"a", kCpx + "1 2\n"}, {"b", kCpx + "3 z\n"}}, {"a", "b", "out"},
          kProgress + "ERROR zipscale: Reading imaginary 'z' on line 3 of file 'b'.\n",
          {{"out", kCpx + "-1.000000e+00\t8.000000e+00\n"}}},
         // Default names and the guard.
@@ -135,27 +135,27 @@ CLI_TABLE(ZipscaleBadInput)
          {{"out", kReal + "0\t3.000000e+00\n1\t8.000000e+00\n"}}},
         {"no header second", 0, kBad, with("G", "plain"), no_type_tag("plain") + kProgress,
          {{"out", kReal + "0\t3.000000e+00\n1\t8.000000e+00\n"}}},
-        {"junk first", 0, kBad, with("junk", "G"),
+        {"junk first", 2, kBad, with("junk", "G"),
          no_type_tag("junk") + kProgress + "ERROR zipscale: Reading value '' on line 5 of file 'junk'.\n",
          {{"out", kReal + "7\t0.000000e+00\n"}}},
         {"junk second", 1, kBad, with("G", "junk"),
          no_type_tag("junk") + kProgress + "ERROR zipscale: Reading value '' on line 5 of file 'junk'.\n"
                                            "ERROR zipscale: Premature end of file 'junk'.\n",
          {{"out", kReal + "0\t0.000000e+00\n"}}},
-        {"long line first", 0, kBad, with("long", "G"),
+        {"long line first", 2, kBad, with("long", "G"),
          kProgress + too_long_pieces() + "ERROR zipscale: Reading value 'x' on line 25 of file 'long'.\n",
          {{"out", kReal + "0\t1.000000e+00\n1\t2.000000e+00\n"}}},
-        {"long line second", 0, kBad, with("G", "long"),
+        {"long line second", 2, kBad, with("G", "long"),
          kProgress + too_long_pieces() + "ERROR zipscale: Reading value 'x' on line 25 of file 'long'.\n",
          {{"out", kReal + "0\t1.000000e+00\n1\t2.000000e+00\n"}}},
-        {"words first", 0, kBad, with("words", "G"),
+        {"words first", 2, kBad, with("words", "G"),
          kProgress + "ERROR zipscale: Reading index 'a' on line 3 of file 'words'.\n"
                      "ERROR zipscale: Reading value 'b' on line 3 of file 'words'.\n"
                      "ERROR zipscale: Reading index 'c' on line 4 of file 'words'.\n"
                      "ERROR zipscale: Reading value 'd' on line 4 of file 'words'.\n",
          {{"out", kReal + "0\t0.000000e+00\n0\t0.000000e+00\n"}}},
         // The second file's indices are checked too, though never written.
-        {"words second", 0, kBad, with("G", "words"),
+        {"words second", 2, kBad, with("G", "words"),
          kProgress + "ERROR zipscale: Reading index 'a' on line 3 of file 'words'.\n"
                      "ERROR zipscale: Reading value 'b' on line 3 of file 'words'.\n"
                      "ERROR zipscale: Reading index 'c' on line 4 of file 'words'.\n"
@@ -195,21 +195,21 @@ CLI_TABLE(Innersum)
         {"a last line without a line break is used", 0, {{"a", kReal + "0 1\n1 2\n2 3"}, {"b", kReal + "0 4\n1 5\n2 6"}},
          {"a", "b"}, dot("32.000000")},
         // A line of blanks raises the count but keeps the pairing; empty and comment lines do neither.
-        {"line counts", 0, {{"a", kReal + "0 1\n   \n\n! c\n1 x\n"}, {"b", kReal + "0 4\n1 5\n"}}, {"a", "b"},
+        {"line counts", 2, {{"a", kReal + "0 1\n   \n\n! c\n1 x\n"}, {"b", kReal + "0 4\n1 5\n"}}, {"a", "b"},
          "ERROR innersum: Reading value 'x' on line 5 of file 'a'.\n" + dot("9.000000")},
-        {"only the first file's indices are checked", 0, {{"a", kReal + "x 1\n"}, {"b", kReal + "y 4\n"}}, {"a", "b"},
+        {"only the first file's indices are checked", 2, {{"a", kReal + "x 1\n"}, {"b", kReal + "y 4\n"}}, {"a", "b"},
          "ERROR innersum: Reading index 'x' on line 3 of file 'a'.\n" + dot("4.000000")},
-        {"an index without a value keeps the file's value", 0, {{"a", kReal + "0 2\n1\n"}, {"b", kReal + "0 1\n1 1\n"}},
+        {"an index without a value keeps the file's value", 2, {{"a", kReal + "0 2\n1\n"}, {"b", kReal + "0 1\n1 1\n"}},
          {"a", "b"}, "ERROR innersum: Reading value '' on line 4 of file 'a'.\n" + dot("4.000000")},
         // In the pass where the first file ends the second is still read.
-        {"the second file is read once more", 0, {{"a", kReal + "0 1\n"}, {"b", kReal + "0 4\n1 z\n"}}, {"a", "b"},
+        {"the second file is read once more", 2, {{"a", kReal + "0 1\n"}, {"b", kReal + "0 4\n1 z\n"}}, {"a", "b"},
          "ERROR innersum: Reading value 'z' on line 4 of file 'b'.\n" + dot("4.000000")},
-        {"complex parts share one pair", 0, {{"a", kCpx + "1 2\n"}, {"b", kCpx + "3 z\n"}}, {"a", "b"},
+        {"complex parts share one pair", 2, {{"a", kCpx + "1 2\n"}, {"b", kCpx + "3 z\n"}}, {"a", "b"},
          "ERROR innersum: Reading imaginary 'z' on line 3 of file 'b'.\n" + dot("(-1.000000e+00, 8.000000e+00)")},
         // Refusals, in order.
         {"no arguments", 1, {}, {}, "ERROR innersum: Missing input file on command line.\n"},
         {"one name", 1, {{"a", v123}}, {"a"}, "ERROR innersum: Missing input file on command line.\n"},
-        {"option", 1, {}, {"-", "a"}, "ERROR innersum: Unknown command-line option -\n"},
+        {"option", 1, {}, {"-x", "a"}, "ERROR innersum: Unknown command-line option -x\n"},
         {"third name after both opened", 1, {{"a", "0 1\n"}}, {"a", "a", "c"},
          no_type_tag("a") + no_type_tag("a") + "ERROR innersum: Too many file-names on command line.\n"},
         {"types differ", 1, {{"a", v123}, {"b", kCpx}}, {"a", "b"}, "ERROR innersum: Input files have mismatching types.\n"},
@@ -229,16 +229,16 @@ CLI_TABLE(InnersumBadInput)
     return table("innersum", and_open_failures("innersum", false, {
         {"no header first", 0, kBad, {"plain", "G"}, no_type_tag("plain") + dot("11.000000")},
         {"no header second", 0, kBad, {"G", "plain"}, no_type_tag("plain") + dot("11.000000")},
-        {"junk first", 0, kBad, {"junk", "G"},
+        {"junk first", 2, kBad, {"junk", "G"},
          no_type_tag("junk") + "ERROR innersum: Reading value '' on line 5 of file 'junk'.\n" + dot("0.000000e+00")},
-        {"junk second", 0, kBad, {"G", "junk"},
+        {"junk second", 2, kBad, {"G", "junk"},
          no_type_tag("junk") + "ERROR innersum: Reading value '' on line 5 of file 'junk'.\n" + dot("0.000000e+00")},
-        {"long line first", 0, kBad, {"long", "G"},
+        {"long line first", 2, kBad, {"long", "G"},
          too_long_pieces() + "ERROR innersum: Reading value 'x' on line 25 of file 'long'.\n" + dot("3.000000")},
-        {"long line second", 0, kBad, {"G", "long"},
+        {"long line second", 2, kBad, {"G", "long"},
          too_long_pieces() + "ERROR innersum: Reading value 'x' on line 25 of file 'long'.\n" + dot("3.000000")},
-        {"words first", 0, kBad, {"words", "G"}, words_msgs + dot("0.000000e+00")},
-        {"words second", 0, kBad, {"G", "words"},
+        {"words first", 2, kBad, {"words", "G"}, words_msgs + dot("0.000000e+00")},
+        {"words second", 2, kBad, {"G", "words"},
          "ERROR innersum: Reading value 'b' on line 3 of file 'words'.\n"
          "ERROR innersum: Reading value 'd' on line 4 of file 'words'.\n" + dot("0.000000e+00")},
     }));
@@ -253,7 +253,7 @@ CLI_TABLE(Hermsum)
          dot("(3.000000e+01, 0.000000e+00)")},
         {"real data as innersum", 0, {{"a", kReal + "0 1\n1 2\n"}, {"b", kReal + "0 3\n1 4\n"}}, {"a", "b"},
          dot("11.000000")},
-        {"messages carry its name", 0, {{"a", kCpx + "x 1\n"}}, {"a", "a"},
+        {"messages carry its name", 2, {{"a", kCpx + "x 1\n"}}, {"a", "a"},
          "ERROR hermsum: Reading real 'x' on line 3 of file 'a'.\n"
          "ERROR hermsum: Reading real 'x' on line 3 of file 'a'.\n" + dot("(1.000000e+00, 0.000000e+00)")},
         {"no arguments", 1, {}, {}, "ERROR hermsum: Missing input file on command line.\n"},
@@ -290,12 +290,12 @@ CLI_TABLE(Tensorize)
          {{"out", "!<Type> Real, Matrix[2,2] </Type>\n0 0\t1.000000e+00\n0 1\t2.000000e+00\n"
                   "1 0\t2.000000e+00\n1 1\t4.000000e+00\n"}}},
         // The second vector is read before the output is named; the first is streamed after.
-        {"reading errors", 0, {{"a", kReal + "x 2\n1 y\n"}, {"b", kReal + "0 z\n"}}, {"a", "b", "out"},
+        {"reading errors", 2, {{"a", kReal + "x 2\n1 y\n"}, {"b", kReal + "0 z\n"}}, {"a", "b", "out"},
          "ERROR tensorize: Reading value 'z' on line 3 of file 'b'.\n" + kProgress +
              "ERROR tensorize: Reading index 'x' on line 3 of file 'a'.\n"
              "ERROR tensorize: Reading value 'y' on line 4 of file 'a'.\n",
          {{"out", kReal + "0 0\t0.000000e+00\n1 0\t0.000000e+00\n"}}},
-        {"complex reading errors", 0, {{"a", kCpx + "1 q\n"}, {"b", kCpx + "p 1\n2 3\n"}}, {"a", "b", "out"},
+        {"complex reading errors", 2, {{"a", kCpx + "1 q\n"}, {"b", kCpx + "p 1\n2 3\n"}}, {"a", "b", "out"},
          "ERROR tensorize: Reading real 'p' on line 3 of file 'b'.\n" + kProgress +
              "ERROR tensorize: Reading imaginary 'q' on line 3 of file 'a'.\n",
          {{"out", "!<Type> Complex Matrix[1,2] </Type>\n0.000000e+00\t1.000000e+00\n2.000000e+00\t3.000000e+00\n"}}},
@@ -334,30 +334,30 @@ CLI_TABLE(TensorizeBadInput)
          {{"out", m22 + "0 0\t3.000000e+00\n0 1\t6.000000e+00\n1 0\t4.000000e+00\n1 1\t8.000000e+00\n"}}},
         {"no header second", 0, kBad, with("G", "plain"), no_type_tag("plain") + no_type_tag("plain") + kProgress,
          {{"out", m22 + "0 0\t3.000000e+00\n0 1\t4.000000e+00\n1 0\t6.000000e+00\n1 1\t8.000000e+00\n"}}},
-        {"junk first", 0, kBad, with("junk", "G"),
+        {"junk first", 2, kBad, with("junk", "G"),
          no_type_tag("junk") + no_type_tag("junk") + kProgress +
              "ERROR tensorize: Reading value '' on line 5 of file 'junk'.\n",
          {{"out", "!<Type> Real, Matrix[1,2] </Type>\n0 0\t0.000000e+00\n0 1\t0.000000e+00\n"}}},
-        {"junk second", 0, kBad, with("G", "junk"),
+        {"junk second", 2, kBad, with("G", "junk"),
          no_type_tag("junk") + no_type_tag("junk") + "ERROR tensorize: Reading value '' on line 5 of file 'junk'.\n" +
              kProgress,
          {{"out", kReal + "0 0\t0.000000e+00\n1 0\t0.000000e+00\n"}}},
         // The long line is read twice: once to count, once for the values.
-        {"long line first", 0, kBad, with("long", "G"),
+        {"long line first", 2, kBad, with("long", "G"),
          too_long_pieces() + kProgress + too_long_pieces() +
              "ERROR tensorize: Reading value 'x' on line 25 of file 'long'.\n",
          {{"out", m22 + "0 0\t1.000000e+00\n0 1\t2.000000e+00\n1 0\t1.000000e+00\n1 1\t2.000000e+00\n"}}},
-        {"long line second", 0, kBad, with("G", "long"),
+        {"long line second", 2, kBad, with("G", "long"),
          too_long_pieces() + too_long_pieces() + "ERROR tensorize: Reading value 'x' on line 25 of file 'long'.\n" +
              kProgress,
          {{"out", m22 + "0 0\t1.000000e+00\n0 1\t1.000000e+00\n1 0\t2.000000e+00\n1 1\t2.000000e+00\n"}}},
-        {"words first", 0, kBad, with("words", "G"),
+        {"words first", 2, kBad, with("words", "G"),
          kProgress + "ERROR tensorize: Reading index 'a' on line 3 of file 'words'.\n"
                      "ERROR tensorize: Reading value 'b' on line 3 of file 'words'.\n"
                      "ERROR tensorize: Reading index 'c' on line 4 of file 'words'.\n"
                      "ERROR tensorize: Reading value 'd' on line 4 of file 'words'.\n",
          {{"out", m22 + "0 0\t0.000000e+00\n0 1\t0.000000e+00\n1 0\t0.000000e+00\n1 1\t0.000000e+00\n"}}},
-        {"words second", 0, kBad, with("G", "words"),
+        {"words second", 2, kBad, with("G", "words"),
          "ERROR tensorize: Reading value 'b' on line 3 of file 'words'.\n"
          "ERROR tensorize: Reading value 'd' on line 4 of file 'words'.\n" + kProgress,
          {{"out", m22 + "0 0\t0.000000e+00\n0 1\t0.000000e+00\n1 0\t0.000000e+00\n1 1\t0.000000e+00\n"}}},
@@ -378,7 +378,7 @@ CLI_TABLE(Pairup)
         {"no data lines", 0, {{"x", kReal}, {"y", x3}}, {"x", "y", "out"}, kProgress, {{"out", kReal}}},
         {"a last line without a line break is used", 0, {{"x", kReal + "0 1\n1 2"}, {"y", kReal + "0 3\n1 4"}},
          {"x", "y", "out"}, kProgress, {{"out", kReal + "1.000000e+00 3.000000e+00\n2.000000e+00 4.000000e+00\n"}}},
-        {"reading errors", 0, {{"x", kReal + "i 1\n  \n1 v\n"}, {"y", kReal + "j 5\n1\n"}}, {"x", "y", "out"},
+        {"reading errors", 2, {{"x", kReal + "i 1\n  \n1 v\n"}, {"y", kReal + "j 5\n1\n"}}, {"x", "y", "out"},
          kProgress + "ERROR pairup: Reading index 'i' on line 3 of file 'x'.\n"
                      "ERROR pairup: Reading value 'v' on line 5 of file 'x'.\n"
                      "ERROR pairup: Reading value '' on line 4 of file 'y'.\n",
@@ -395,7 +395,7 @@ CLI_TABLE(Pairup)
         // Refusals.
         {"no arguments", 1, {}, {}, "ERROR pairup: Missing input file on command line.\n"},
         {"one name", 1, {{"x", x3}}, {"x"}, "ERROR pairup: Missing input file on command line.\n"},
-        {"option", 1, {}, {"-h"}, "ERROR pairup: Unknown command-line option -h\n"},
+        {"option", 1, {}, {"-v"}, "ERROR pairup: Unknown command-line option -v\n"},
         {"four names", 1, {{"x", x3}}, {"x", "x", "o", "p"}, "ERROR pairup: Too many file-names on command line.\n"},
         {"complex first", 1, {{"x", kCpx}, {"y", x3}}, {"x", "y"}, "ERROR pairup: Input file 'x' not Real Vector.\n"},
         {"real matrix second", 1, {{"x", x3}, {"y", "!<Type> Real, Matrix[2,2] </Type>\n"}}, {"x", "y"},
@@ -414,25 +414,25 @@ CLI_TABLE(PairupBadInput)
          {{"out", kReal + "3.000000e+00 1.000000e+00\n4.000000e+00 2.000000e+00\n"}}},
         {"no header second", 0, kBad, with("G", "plain"), no_type_tag("plain") + kProgress,
          {{"out", kReal + "1.000000e+00 3.000000e+00\n2.000000e+00 4.000000e+00\n"}}},
-        {"junk first", 0, kBad, with("junk", "G"),
+        {"junk first", 2, kBad, with("junk", "G"),
          no_type_tag("junk") + kProgress + "ERROR pairup: Reading value '' on line 5 of file 'junk'.\n",
          {{"out", kReal + "0.000000e+00 1.000000e+00\n"}}},
-        {"junk second", 0, kBad, with("G", "junk"),
+        {"junk second", 2, kBad, with("G", "junk"),
          no_type_tag("junk") + kProgress + "ERROR pairup: Reading value '' on line 5 of file 'junk'.\n",
          {{"out", kReal + "1.000000e+00 0.000000e+00\n"}}},
-        {"long line first", 0, kBad, with("long", "G"),
+        {"long line first", 2, kBad, with("long", "G"),
          kProgress + too_long_pieces() + "ERROR pairup: Reading value 'x' on line 25 of file 'long'.\n",
          {{"out", kReal + "1.000000e+00 1.000000e+00\n1.000000e+00 2.000000e+00\n"}}},
-        {"long line second", 0, kBad, with("G", "long"),
+        {"long line second", 2, kBad, with("G", "long"),
          kProgress + too_long_pieces() + "ERROR pairup: Reading value 'x' on line 25 of file 'long'.\n",
          {{"out", kReal + "1.000000e+00 1.000000e+00\n2.000000e+00 1.000000e+00\n"}}},
-        {"words first", 0, kBad, with("words", "G"),
+        {"words first", 2, kBad, with("words", "G"),
          kProgress + "ERROR pairup: Reading index 'a' on line 3 of file 'words'.\n"
                      "ERROR pairup: Reading value 'b' on line 3 of file 'words'.\n"
                      "ERROR pairup: Reading index 'c' on line 4 of file 'words'.\n"
                      "ERROR pairup: Reading value 'd' on line 4 of file 'words'.\n",
          {{"out", kReal + "0.000000e+00 1.000000e+00\n0.000000e+00 2.000000e+00\n"}}},
-        {"words second", 0, kBad, with("G", "words"),
+        {"words second", 2, kBad, with("G", "words"),
          kProgress + "ERROR pairup: Reading value 'b' on line 3 of file 'words'.\n"
                      "ERROR pairup: Reading value 'd' on line 4 of file 'words'.\n",
          {{"out", kReal + "1.000000e+00 0.000000e+00\n2.000000e+00 0.000000e+00\n"}}},

@@ -40,7 +40,7 @@ TEST_F(FrameWalk, ClassifiesEachArgument)
     };
     const std::string fits(kNameSize - 1, 'n'), too_long(kNameSize, 'n');
     const std::vector<Row> rows = {
-        {"options anywhere, names fill the slots", 1, true, false, {"-v", "a", "-", "b", "c"},
+        {"options anywhere, names fill the slots", 1, true, false, {"-v", "a", "-x", "b", "c"},
          {ARG_OPTION, ARG_INPUT, ARG_OPTION, ARG_OUTPUT, ARG_EXTRA}},
         {"no output slot", 1, false, false, {"a", "b"}, {ARG_INPUT, ARG_EXTRA}},
         {"output equals the input", 1, true, false, {"a", "a"}, {ARG_INPUT, ARG_OUTPUT_IS_INPUT}},
