@@ -36,7 +36,8 @@ ssize_t replay_read(void *cookie, char *buf, size_t size)
     do
         n = read(0, buf, size);
     while (n < 0 && errno == EINTR);
-    if (n > 0 && r->recording && std::fwrite(buf, 1, static_cast<size_t>(n), r->kept) != static_cast<size_t>(n))
+    if (n > 0 && r->recording &&
+        std::fwrite(buf, 1, static_cast<size_t>(n), r->kept) != static_cast<size_t>(n))
         return -1;
     return n;
 }
