@@ -174,8 +174,17 @@ void fatal(const char *fmt, ...)
     for (const char *c = f->usage ? f->usage : f->tool; *c; c++)
         text += *c == '\n' ? "\n       " : std::string(1, *c);
     text += "\n       " + std::string(f->tool) + " --help | --version\n";
-    text += f->help ? f->help : "";
+    // The tool's text: its purpose, its option lines (indented), then what it reads and writes;
+    // the options every tool has follow its own.
+    std::string help = f->help ? f->help : "";
+    size_t at = help.find('\n') + 1;
+    while (at > 0 && at < help.size() && help.compare(at, 2, "  ") == 0)
+        at = help.find('\n', at) + 1;
+    if (at == 0)
+        at = help.size();
+    text += help.substr(0, at);
     text += "  -h, --help    print this text and exit\n  --version     print the version line and exit\n";
+    text += help.substr(at);
     if (f->inputs > 0 && f->has_output)
         text += "A name - reads standard input; the output - (the default after the input -)\n"
                 "writes standard output, and the messages go to standard error.\n";

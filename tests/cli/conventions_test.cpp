@@ -34,28 +34,30 @@ const std::string kDashLines = "A name - reads standard input; the output - (the
 
 const std::string kModulusHelp = "Usage: modulus input [output]\n"
                                  "       modulus --help | --version\n"
-                                 "Writes the magnitude of every entry of a complex data file.\n"
+                                 "Writes the magnitude of every entry of a complex data file.\n" +
+                                 kStdLines +
                                  "Reads a complex data file; writes a real data file, by default the input name\n"
                                  "cut at its last '.' plus \".mag\".\n" +
-                                 kStdLines + kDashLines + "See modulus(1).\n";
+                                 kDashLines + "See modulus(1).\n";
 
 const std::string kWavemakerHelp = "Usage: wavemaker [-realvec] [-n count] [-freq cycles] [output]\n"
                                    "       wavemaker --help | --version\n"
                                    "Writes a sampled sinusoid as a vector data file.\n"
                                    "  -realvec      write a real vector of the sine values\n"
                                    "  -n count      the number of samples\n"
-                                   "  -freq cycles  the number of cycles in the vector (-f...)\n"
-                                   "Asks on standard input for what the command line does not give; writes a\n"
-                                   "vector data file.\n" +
+                                   "  -freq cycles  the number of cycles in the vector (-f...)\n" +
                                    kStdLines +
+                                   "Asks on standard input for what the command line does not give; writes a\n"
+                                   "vector data file.\n"
                                    "The output - writes standard output, and the messages go to standard error.\n"
                                    "See wavemaker(1).\n";
 
 const std::string kGridvolumeHelp = "Usage: gridvolume input\n"
                                     "       gridvolume --help | --version\n"
-                                    "Prints the determinant of a square matrix.\n"
-                                    "Reads a square matrix data file; prints \"Determinant = ...\" on standard output.\n" +
-                                    kStdLines + "A name - reads standard input.\nSee gridvolume(1).\n";
+                                    "Prints the determinant of a square matrix.\n" +
+                                    kStdLines +
+                                    "Reads a square matrix data file; prints \"Determinant = ...\" on standard output.\n"
+                                    "A name - reads standard input.\nSee gridvolume(1).\n";
 
 CLI_TABLE(Version)
 {

@@ -20,10 +20,10 @@ const char kHelp[] =
     "  -realvec      write a real vector of the sine values\n"
     "  -n count      the number of samples\n"
     "  -freq cycles  the number of cycles in the vector (-f...)\n"
-    "Asks on standard input for what the command line does not give; writes a\n"
-    "vector data file.\n"
     "  -h, --help    print this text and exit\n"
     "  --version     print the version line and exit\n"
+    "Asks on standard input for what the command line does not give; writes a\n"
+    "vector data file.\n"
     "The output - writes standard output, and the messages go to standard error.\n"
     "See wavemaker(1).\n";
 
