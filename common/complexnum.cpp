@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "messages.h"
+
 namespace {
 
 constexpr char kBell = 7;
@@ -55,7 +57,7 @@ ComplexNum CDIV(ComplexNum a, ComplexNum b)
 {
     double d = b.im * b.im + b.re * b.re;
     if (d == 0) {
-        std::printf("ERROR:%c Divide by ZERO.\n", kBell);
+        data_error("ERROR:%c Divide by ZERO.\n", kBell);
         return {1e10, 0};
     }
     double r = 1 / d;

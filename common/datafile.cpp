@@ -10,6 +10,7 @@
 
 #include "fastpath.h"
 #include "fatal.h"
+#include "messages.h"
 #include "numio.h"
 #include "textutil.h"
 
@@ -69,14 +70,19 @@ FILE *plain_open(const char *path, const char *mode)
     return fp;
 }
 
-TypedFile *plain_open_record(const char *path)
+TypedFile *plain_stream_record(FILE *fp)
 {
     TypedFile *tf = new_record(0);
     tf->rows = -1;
     tf->cols = 0;
     tf->dtype = 'R';
-    tf->fp = plain_open(path, "r");
+    tf->fp = fp;
     return tf;
+}
+
+TypedFile *plain_open_record(const char *path)
+{
+    return plain_stream_record(plain_open(path, "r"));
 }
 
 [[noreturn]] static void bad_dimension(const char *which, const char *word)
@@ -90,10 +96,25 @@ void xml_parse(FILE *fp, char *tag, char *contents, int tag_size, int contents_s
     xml_get_contents(fp, contents, contents_size);
 }
 
+static TypedFile *read_type_header(TypedFile *tf, const char *path);
+static TypedFile *write_type_header(TypedFile *tf, char dtype, int rows, int cols);
+
 TypedFile *file_open_read(const char *path)
 {
     TypedFile *tf = new_record(kStreamBufferSize);
     tf->fp = record_open(tf, path, "r");
+    return read_type_header(tf, path);
+}
+
+TypedFile *stream_open_read(FILE *fp, const char *path)
+{
+    TypedFile *tf = new_record(0);
+    tf->fp = fp;
+    return read_type_header(tf, path);
+}
+
+static TypedFile *read_type_header(TypedFile *tf, const char *path)
+{
     tf->dtype = 'R';
     tf->rows = -1;
     tf->cols = 0;
@@ -109,8 +130,8 @@ TypedFile *file_open_read(const char *path)
     Next_Word(contents, delims, word, " \t");
 
     if (strcasecmp(tag, "Type") != 0) {
-        std::printf("\nWARNING: File Type Tag not found as first tag. Unknown file type '%s'.\n", path);
-        std::printf("Guesing type is Real Vector.\n");
+        msg_printf("\nWARNING: File Type Tag not found as first tag. Unknown file type '%s'.\n", path);
+        msg_printf("Guesing type is Real Vector.\n");
         // Back to the first byte. Opening the name again would wait forever on a pipe whose
         // writer is gone; a pipe cannot go back, and unless it held nothing its bytes are read
         // and lost, so it does not open.
@@ -125,7 +146,7 @@ TypedFile *file_open_read(const char *path)
     if (kind == 'C')
         tf->dtype = 'C';
     else if (kind != 'R')
-        std::printf("\nWARNING: Unknown Data type '%s' in file %s.\nGuesing type is Real.\n", word, path);
+        msg_printf("\nWARNING: Unknown Data type '%s' in file %s.\nGuesing type is Real.\n", word, path);
 
     Next_Word(contents, delims, word, " \t[");
     int shape = std::toupper(static_cast<unsigned char>(word[0]));
@@ -137,7 +158,7 @@ TypedFile *file_open_read(const char *path)
         if (!scan_int(word, &tf->cols))
             bad_dimension("Second", word);
     } else if (shape != 'V') {
-        std::printf("\nWARNING: Unknown Data structure '%s' in file %s.\nGuesing type is Vector.\n", word, path);
+        msg_printf("\nWARNING: Unknown Data structure '%s' in file %s.\nGuesing type is Vector.\n", word, path);
     }
 
     int ch;
@@ -151,6 +172,18 @@ TypedFile *file_open_write(const char *path, char dtype, int rows, int cols)
 {
     TypedFile *tf = new_record(kStreamBufferSize);
     tf->fp = record_open(tf, path, "w");
+    return write_type_header(tf, dtype, rows, cols);
+}
+
+TypedFile *stream_open_write(FILE *fp, char dtype, int rows, int cols)
+{
+    TypedFile *tf = new_record(0);
+    tf->fp = fp;
+    return write_type_header(tf, dtype, rows, cols);
+}
+
+static TypedFile *write_type_header(TypedFile *tf, char dtype, int rows, int cols)
+{
     tf->dtype = dtype;
     tf->rows = rows;
     tf->cols = cols;
@@ -243,7 +276,7 @@ static int read_logical_line(FILE *fp, char *line, int limit)
                     ungetc(static_cast<unsigned char>(line[n]), fp);
                 line[n] = '\0';
                 if (kReport)
-                    std::printf("ERROR: Line too long '%s'.%c\n", line, kBell);
+                    data_error("ERROR: Line too long '%s'.%c\n", line, kBell);
                 too_long = true;
             }
         }

@@ -29,6 +29,11 @@ TypedFile *file_open_read(const char *path);
 // Always returns a record; fp is null when the file cannot be created.
 TypedFile *file_open_write(const char *path, char dtype, int rows, int cols);
 
+// file_open_read and file_open_write on a stream that is already open (standard input or output,
+// a copy); path names it in the reader's messages. The record takes the stream.
+TypedFile *stream_open_read(FILE *fp, const char *path);
+TypedFile *stream_open_write(FILE *fp, char dtype, int rows, int cols);
+
 // Opens path as a plain text stream, with no type header, for reading ("r") or writing ("w").
 // A directory does not open. Returns null when the open fails; prints nothing.
 FILE *plain_open(const char *path, const char *mode);
@@ -36,6 +41,9 @@ FILE *plain_open(const char *path, const char *mode);
 // A record for a plain stream, opened with plain_open for reading: no type header is read, and
 // it counts as a real vector (rows -1, cols 0). fp is null when the open failed.
 TypedFile *plain_open_record(const char *path);
+
+// plain_open_record on a stream that is already open (standard input); the record takes it.
+TypedFile *plain_stream_record(FILE *fp);
 
 // Reads the next logical line of fp into line (at most limit - 1 characters and a terminator),
 // skipping empty lines and '!' comment lines and removing block comments. Returns non-zero when

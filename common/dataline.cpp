@@ -5,6 +5,7 @@
 
 #include "fastpath.h"
 #include "frame.h"
+#include "messages.h"
 #include "numio.h"
 
 void write_real_entry(TypedFile *out, int k, double value)
@@ -95,26 +96,26 @@ void read_real_entry(LineReader *r, const char *tool, int index_words, int *inde
     for (int k = 1; k <= index_words; k++) {
         int checked = 0;
         if (!scan_int(word, k == 1 && index ? index : &checked) && report)
-            std::printf("ERROR %s: Reading index %d '%s' on line %d.\n", tool, k, word, r->number);
+            data_error("ERROR %s: Reading index %d '%s' on line %d.\n", tool, k, word, r->number);
         word = next_word(r);
     }
     if (!scan_double(word, value) && report)
-        std::printf("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
+        data_error("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
 }
 
 void read_complex_entry(LineReader *r, const char *tool, double *re, double *im)
 {
     bool report = r->voice == READ_REPORTING;
     if (!scan_double(r->word, re) && report)
-        std::printf("ERROR %s: Reading real '%s' on line %d.\n", tool, r->word, r->number);
+        data_error("ERROR %s: Reading real '%s' on line %d.\n", tool, r->word, r->number);
     if (!scan_double(next_word(r), im) && report)
-        std::printf("ERROR %s: Reading imaginary '%s' on line %d.\n", tool, r->word, r->number);
+        data_error("ERROR %s: Reading imaginary '%s' on line %d.\n", tool, r->word, r->number);
 }
 
 static void report_word(const Frame *f, int input, const LineReader *r, const char *what)
 {
-    std::printf("ERROR %s: Reading %s '%s' on line %d of file '%s'.\n", f->tool, what, r->word, r->number,
-                f->input_name[input]);
+    data_error("ERROR %s: Reading %s '%s' on line %d of file '%s'.\n", f->tool, what, r->word, r->number,
+               f->input_name[input]);
 }
 
 bool read_double(const Frame *f, int input, const LineReader *r, const char *what, double *value)

@@ -1,22 +1,21 @@
 #include "fatal.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 
-// The end of every fatal message: its tail, the flush, the status.
+#include "messages.h"
+
+// The end of every fatal message: its tail, then the messages flushed and the status.
 [[noreturn]] static void end_run(const char *tail)
 {
-    std::fputs(tail, stdout);
-    std::fflush(stdout);
-    std::exit(1);
+    msg_printf("%s", tail);
+    msg_exit(1);
 }
 
 void fatal(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    std::vprintf(fmt, ap);
+    msg_vprintf(fmt, ap);
     va_end(ap);
     end_run("\n");
 }
@@ -25,7 +24,7 @@ void fatal_as_written(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    std::vprintf(fmt, ap);
+    msg_vprintf(fmt, ap);
     va_end(ap);
     end_run("");
 }

@@ -1,8 +1,8 @@
 #ifndef TALLY_FATAL_H
 #define TALLY_FATAL_H
 
-// The one way a fatal error ends a run of the library's tools: the message on standard output,
-// flushed, then exit status 1.
+// The one way a fatal error ends a run of the library's tools: the message where messages go
+// (messages.h), flushed, then exit status 1.
 
 // Prints the formatted text and a line break, flushes and exits 1.
 [[noreturn]] void fatal(const char *fmt, ...)

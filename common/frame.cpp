@@ -1,5 +1,6 @@
 #include "frame.h"
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "messages.h"
 #include "stdfds.h"
+#include "stdinput.h"
 
 namespace {
 bool stdout_was_closed = false;
@@ -22,6 +26,9 @@ void frame_init(Frame *f, const char *tool, int inputs, bool has_output)
     f->missing_text = "No input file on command line.";
     f->inputs = inputs;
     f->has_output = has_output;
+    // Where the messages go depends on the output, which the rest of the line may name.
+    if (has_output)
+        messages_hold();
 }
 
 static bool same_file(const char *a, const char *b)
@@ -32,16 +39,48 @@ static bool same_file(const char *a, const char *b)
 
 bool frame_is_input(const Frame *f, const char *name)
 {
+    // Standard input and standard output are never the same file.
+    if (is_std_name(name))
+        return false;
     int filled = f->names < f->inputs ? f->names : f->inputs;
     for (int i = 0; i < filled; i++)
-        if (std::strcmp(name, f->input_name[i]) == 0 || same_file(name, f->input_name[i]))
+        if (!is_std_name(f->input_name[i]) &&
+            (std::strcmp(name, f->input_name[i]) == 0 || same_file(name, f->input_name[i])))
             return true;
     return false;
 }
 
+// The data file goes to standard output: messages go to standard error, and a reader that goes
+// away makes the writes fail (reported like a full disk) instead of ending the run unseen.
+static void data_to_stdout()
+{
+    messages_to_stderr();
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+static bool stdin_taken(const Frame *f)
+{
+    for (int i = 0; i < f->names && i < f->inputs; i++)
+        if (is_std_name(f->input_name[i]))
+            return true;
+    return false;
+}
+
+static TypedFile *open_input(const Frame *f, const char *name)
+{
+    if (f->plain_input)
+        return is_std_name(name) ? plain_stream_record(stdin_plain()) : plain_open_record(name);
+    return is_std_name(name) ? stdin_open_read(f->reads_twice) : file_open_read(name);
+}
+
 ArgKind frame_next(Frame *f, const char *arg)
 {
-    if (arg[0] == '-')
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)
+        return ARG_HELP;
+    if (std::strcmp(arg, "--version") == 0)
+        return ARG_VERSION;
+    bool dash = is_std_name(arg);
+    if (arg[0] == '-' && !dash)
         return ARG_OPTION;
     int slots = f->inputs + (f->has_output ? 1 : 0);
     if (f->names >= slots)
@@ -49,14 +88,23 @@ ArgKind frame_next(Frame *f, const char *arg)
     if (std::strlen(arg) >= static_cast<size_t>(kNameSize))
         return ARG_TOO_LONG;
     if (f->names < f->inputs) {
+        if (dash && stdin_taken(f))
+            return ARG_STDIN_TWICE;
+        // Until an output name comes, the output is standard output.
+        if (dash && f->names == 0 && f->has_output)
+            messages_default(true);
         std::strcpy(f->input_name[f->names], arg);
-        f->input[f->names] = f->plain_input ? plain_open_record(arg) : file_open_read(arg);
+        f->input[f->names] = open_input(f, arg);
         f->names++;
         return ARG_INPUT;
     }
     std::strcpy(f->output_name, arg);
     f->output_given = true;
     f->names++;
+    if (dash)
+        data_to_stdout();
+    else
+        messages_to_stdout();
     if (!f->guard_after_walk && frame_is_input(f, arg))
         return ARG_OUTPUT_IS_INPUT;
     return ARG_OUTPUT;
@@ -83,6 +131,43 @@ NameResult frame_default_name(Frame *f, const char *suffix)
     return frame_is_input(f, f->output_name) ? NAME_IS_INPUT : NAME_OK;
 }
 
+// The usage text and the version line go to standard output, whatever else the line holds.
+[[noreturn]] static void print_and_exit(const char *text)
+{
+    messages_to_stdout();
+    std::fputs(text, stdout);
+    std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) && !stdout_was_closed ? 0 : 1);
+}
+
+// The tool's own lines, framed by what every tool's usage text says.
+[[noreturn]] static void print_help(const Frame *f)
+{
+    std::string text = "Usage: ";
+    for (const char *c = f->usage ? f->usage : f->tool; *c; c++)
+        text += *c == '\n' ? "\n       " : std::string(1, *c);
+    text += "\n       " + std::string(f->tool) + " --help | --version\n";
+    // The tool's text: its purpose, its option lines (indented), then what it reads and writes;
+    // the options every tool has follow its own.
+    std::string help = f->help ? f->help : "";
+    size_t at = help.find('\n') + 1;
+    while (at > 0 && at < help.size() && help.compare(at, 2, "  ") == 0)
+        at = help.find('\n', at) + 1;
+    if (at == 0)
+        at = help.size();
+    text += help.substr(0, at);
+    text += "  -h, --help    print this text and exit\n  --version     print the version line and exit\n";
+    text += help.substr(at);
+    if (f->inputs > 0 && f->has_output)
+        text += "A name - reads standard input; the output - (the default after the input -)\n"
+                "writes standard output, and the messages go to standard error.\n";
+    else if (f->inputs > 0)
+        text += "A name - reads standard input.\n";
+    else
+        text += "The output - writes standard output, and the messages go to standard error.\n";
+    text += "See " + std::string(f->tool) + "(1).\n";
+    print_and_exit(text.c_str());
+}
+
 void frame_refuse(const Frame *f, ArgKind kind, const char *arg)
 {
     switch (kind) {
@@ -94,6 +179,15 @@ void frame_refuse(const Frame *f, ArgKind kind, const char *arg)
         fatal("ERROR %s: Too many file-names on command line.", f->tool);
     case ARG_TOO_LONG:
         fatal("ERROR %s: File name too long (the limit is %d characters).", f->tool, kNameSize - 1);
+    case ARG_STDIN_TWICE:
+        fatal("ERROR %s: Standard input ('-') can fill one input slot only.", f->tool);
+    case ARG_HELP:
+        print_help(f);
+    case ARG_VERSION: {
+        static char line[kNameSize];
+        std::snprintf(line, sizeof line, "%s (Tally-Works) 1.1\n", f->tool);
+        print_and_exit(line);
+    }
     case ARG_INPUT:
     case ARG_OUTPUT:
         break;
@@ -117,8 +211,12 @@ void frame_walk(Frame *f, int argc, char **argv)
 
 void frame_output_name(Frame *f, const char *suffix)
 {
-    if (!f->output_given) {
+    if (!f->output_given && f->has_output && f->names > 0 && is_std_name(f->input_name[0])) {
+        std::strcpy(f->output_name, kStdName);
+        data_to_stdout();
+    } else if (!f->output_given) {
         NameResult r = frame_default_name(f, suffix);
+        messages_to_stdout();
         if (r == NAME_TOO_LONG)
             fatal("ERROR %s: Output file name too long (the limit is %d characters).", f->tool,
                   kNameSize - 1);
@@ -132,11 +230,38 @@ void frame_output_name(Frame *f, const char *suffix)
 TypedFile *frame_open_output(Frame *f, const char *suffix, char dtype, int rows, int cols)
 {
     frame_output_name(f, suffix);
-    std::printf("\t(Writing output to %s)\n", f->output_name);
-    TypedFile *out = file_open_write(f->output_name, dtype, rows, cols);
+    msg_printf("\t(Writing output to %s)\n", f->output_name);
+    TypedFile *out = frame_create_output(f, dtype, rows, cols);
     if (!out->fp)
         fatal("ERROR %s: Can't open output file '%s'.", f->tool, f->output_name);
     return out;
+}
+
+static FILE *stdout_for_data()
+{
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    return stdout;
+}
+
+TypedFile *frame_create_output(const Frame *f, char dtype, int rows, int cols)
+{
+    if (is_std_name(f->output_name))
+        return stream_open_write(stdout_for_data(), dtype, rows, cols);
+    return file_open_write(f->output_name, dtype, rows, cols);
+}
+
+FILE *frame_plain_output(const Frame *f)
+{
+    return is_std_name(f->output_name) ? stdout_for_data() : plain_open(f->output_name, "w");
+}
+
+TypedFile *frame_reopen_input(Frame *f, int input)
+{
+    std::fclose(f->input[input]->fp);
+    std::free(f->input[input]);
+    const char *name = f->input_name[input];
+    f->input[input] = is_std_name(name) ? stdin_reopen_read() : file_open_read(name);
+    return f->input[input];
 }
 
 void frame_check_shape(const Frame *f, long long rows, long long cols)
@@ -178,7 +303,11 @@ void frame_close(const Frame *f, TypedFile *out)
         }
     if (out && out->fp) {
         bool failed = std::ferror(out->fp) != 0;
-        failed = std::fclose(out->fp) != 0 || failed;
+        // Standard output stays open for the messages that may still come; a closed one took nothing.
+        if (out->fp == stdout)
+            failed = std::fflush(stdout) != 0 || failed || stdout_was_closed;
+        else
+            failed = std::fclose(out->fp) != 0 || failed;
         out->fp = nullptr;
         if (failed)
             fatal("ERROR %s: Can't write output file '%s'.", f->tool, f->output_name);
@@ -190,7 +319,8 @@ void frame_close(const Frame *f, TypedFile *out)
 int frame_finish(const Frame *f, TypedFile *out)
 {
     frame_close(f, out);
+    msg_flush();
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || stdout_was_closed)
         std::exit(1);
-    return 0;
+    return data_errors_reported() ? 2 : 0;
 }

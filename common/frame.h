@@ -17,6 +17,9 @@ enum ArgKind {
     ARG_OUTPUT_IS_INPUT,  // the output name names an input
     ARG_EXTRA,            // a name found no free slot
     ARG_TOO_LONG,         // a name does not fit the name buffers
+    ARG_HELP,             // --help, or -h: the tool's usage text
+    ARG_VERSION,          // --version
+    ARG_STDIN_TWICE,      // "-" in a second input slot: standard input fills one only
 };
 
 // The command-line state of one tool run: its slots, the names in them and the opened inputs.
@@ -27,12 +30,18 @@ struct Frame {
     bool has_output;           // an output slot follows the inputs
     bool guard_after_walk;     // an explicit output name is guarded after the walk, not at once
     bool plain_input;          // inputs are plain streams (no type header), read as real vectors
+    bool reads_twice;          // standard input as an input is copied, so it can be read again
+    const char *usage;         // the synopsis lines of --help, one a line
+    const char *help;          // what --help says after them: the purpose, options, input and output
     int names;                 // file names taken so far
     bool output_given;
     char input_name[2][kNameSize];
     TypedFile *input[2];
     char output_name[kNameSize];
 };
+
+// Standard input ("-") as an input and standard output ("-") as the output: with the data file on
+// standard output, every message goes to standard error (messages.h).
 
 // The slots of frame_init, named at its call sites.
 constexpr int kNoInputs = 0, kOneInput = 1, kTwoInputs = 2;
@@ -42,10 +51,11 @@ constexpr bool kOutputSlot = true, kNoOutputSlot = false;
 // output slot after them when has_output (kOutputSlot or kNoOutputSlot).
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output);
 
-// Classifies one argument and fills the next slot with it. An input is opened with
-// file_open_read (plain_open_record when f->plain_input) the moment its name is seen; an output
-// name is guarded at once unless f->guard_after_walk. Prints nothing (but the reader's header
-// messages).
+// Classifies one argument and fills the next slot with it. --help, -h and --version are taken as
+// the whole argument before anything else. An input is opened with file_open_read
+// (plain_open_record when f->plain_input; "-" is standard input) the moment its name is seen; an
+// output name is guarded at once unless f->guard_after_walk. Prints nothing (but the reader's
+// header messages).
 ArgKind frame_next(Frame *f, const char *arg);
 
 // True when name equals an input name, or names the same file as an input.
@@ -62,7 +72,8 @@ enum NameResult { NAME_OK, NAME_IS_INPUT, NAME_TOO_LONG };
 NameResult frame_default_name(Frame *f, const char *suffix);
 
 // Prints the frame's message for an argument frame_next refused (or an option the tool does not
-// know) and exits 1. Returns for the kinds that are no refusal.
+// know) and exits 1; prints the usage text or the version line for ARG_HELP and ARG_VERSION and
+// exits 0. Returns for the kinds that are no refusal.
 void frame_refuse(const Frame *f, ArgKind kind, const char *arg);
 
 // The whole walk for a tool without options: "No input" before it when there are no arguments,
@@ -72,13 +83,26 @@ void frame_walk(Frame *f, int argc, char **argv);
 // After the walk: refuses too few input names with the tool's missing text.
 void frame_require_inputs(const Frame *f);
 
-// Fixes the output name: the default name from suffix when none was given (or the given one,
-// guarded late). Refuses a name that names an input or does not fit, and exits.
+// Fixes the output name: the default name from suffix when none was given (standard output when
+// the first input is standard input), or the given one, guarded late. Refuses a name that names
+// an input or does not fit, and exits.
 void frame_output_name(Frame *f, const char *suffix);
 
 // frame_output_name, then prints the progress line and creates the output with file_open_write.
 // Exits on failure.
 TypedFile *frame_open_output(Frame *f, const char *suffix, char dtype, int rows, int cols);
+
+// Creates the output named f->output_name with file_open_write, or on standard output for "-".
+// Prints nothing; fp is null when it cannot be created.
+TypedFile *frame_create_output(const Frame *f, char dtype, int rows, int cols);
+
+// The output as a plain stream (no type header): standard output for "-". Null when it cannot
+// be created.
+FILE *frame_plain_output(const Frame *f);
+
+// Closes input `input` and opens it again from its start (its header read again): a tool that
+// reads an input twice. Returns the new record, also left in f->input.
+TypedFile *frame_reopen_input(Frame *f, int input);
 
 // Refuses a matrix shape that cannot be held: a negative dimension, or more entries than an int
 // counts ("ERROR <tool>: Matrix dimensions %d x %d are out of range." and exit 1).
@@ -93,7 +117,8 @@ void *frame_alloc(const Frame *f, long long count, size_t size);
 // line. Streams it closed are set to null, so a later frame_finish leaves them alone.
 void frame_close(const Frame *f, TypedFile *out);
 
-// frame_close, then makes sure standard output got every byte. Returns 0.
+// frame_close, then makes sure standard output got every byte. Returns the exit status: 0, or 2
+// when the run reported an error on its data (messages.h).
 int frame_finish(const Frame *f, TypedFile *out);
 
 #endif

@@ -1,3 +1,4 @@
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 #include "badinput.h"
 
 #include <fcntl.h>
@@ -41,41 +42,40 @@ std::vector<CliCase> bad_input_rows(const OneInputTool &t)
     const std::string cant_open = error + t.cant_open + " '";
     std::vector<CliCase> rows = {
         // Inputs that do not open are reported after the walk.
-        {"missing input", {}, {"nope"}, cant_open + "nope'.\n", 1},
-        {"a folder as input", {}, {"."}, cant_open + ".'.\n", 1},
-        {"a path through a file", {{"in", t.input}}, {"in/x"}, cant_open + "in/x'.\n", 1},
+        {"missing input", 1, {}, {"nope"}, cant_open + "nope'.\n"},
+        {"a folder as input", 1, {}, {"."}, cant_open + ".'.\n"},
+        {"a path through a file", 1, {{"in", t.input}}, {"in/x"}, cant_open + "in/x'.\n"},
         // Name buffers hold 998 characters; a longer name is refused, never cut or overrun.
-        {"an input name of 2,000 characters", {}, {std::string(2000, 'n')}, name_too_long, 1},
-        {"an input name of 999 characters", {}, {fits + "n"}, name_too_long, 1},
-        {"an input name of 998 characters fits", {}, {fits}, cant_open + fits + "'.\n", 1},
+        {"an input name of 2,000 characters", 1, {}, {std::string(2000, 'n')}, name_too_long},
+        {"an input name of 999 characters", 1, {}, {fits + "n"}, name_too_long},
+        {"an input name of 998 characters fits", 1, {}, {fits}, cant_open + fits + "'.\n"},
         // A bad dimension ends the run while the input is opened, before any later argument.
-        {"a blank before the dimensions", {{"m", "!<Type> Complex Matrix [2,3] </Type>\n3 4\n"}}, {"m"},
-         "ERROR: Bad Matrix First Dimension ' '\n.", 1},
-        {"a first dimension that is no number", {{"m", "<Type> Real, Matrix[x,3] </Type>\n0 0 1\n"}}, {"m"},
-         "ERROR: Bad Matrix First Dimension 'x'\n.", 1},
-        {"no second dimension", {{"m", "<Type> Complex Matrix[2] </Type>\n3 4\n"}}, {"m"},
-         "ERROR: Bad Matrix Second Dimension ''\n.", 1},
-        {"the header ends the run before a later refusal", {{"m", "<Type>C M[2,y]</Type>\n"}}, {"m", "-v"},
-         "ERROR: Bad Matrix Second Dimension 'y'\n.", 1},
+        {"a blank before the dimensions", 1, {{"m", "!<Type> Complex Matrix [2,3] </Type>\n3 4\n"}}, {"m"},
+         "ERROR: Bad Matrix First Dimension ' '\n."},
+        {"a first dimension that is no number", 1, {{"m", "<Type> Real, Matrix[x,3] </Type>\n0 0 1\n"}}, {"m"},
+         "ERROR: Bad Matrix First Dimension 'x'\n."},
+        {"no second dimension", 1, {{"m", "<Type> Complex Matrix[2] </Type>\n3 4\n"}}, {"m"},
+         "ERROR: Bad Matrix Second Dimension ''\n."},
+        {"the header ends the run before a later refusal", 1, {{"m", "<Type>C M[2,y]</Type>\n"}}, {"m", "-v"},
+         "ERROR: Bad Matrix Second Dimension 'y'\n."},
     };
     if (t.suffix.empty())
         return rows;
 
     const PaddedName fit = padded_name(998 - t.suffix.size()), over = padded_name(999 - t.suffix.size());
     std::vector<CliCase> outputs = {
-        {"an output name of 2,000 characters", {{"in", t.input}}, {"in", std::string(2000, 'o')}, name_too_long,
-         1},
-        {"a default name of 998 characters", {{fit.file, t.input}}, {fit.path},
-         "\t(Writing output to " + fit.path + t.suffix + ")\n" + t.printed, 0, {{fit.file + t.suffix, t.output}}},
-        {"a default name of 999 characters", {{over.file, t.input}}, {over.path},
-         error + "Output file name too long (the limit is 998 characters).\n", 1, {{over.file + t.suffix, kAbsent}}},
+        {"an output name of 2,000 characters", 1, {{"in", t.input}}, {"in", std::string(2000, 'o')}, name_too_long},
+        {"a default name of 998 characters", 0, {{fit.file, t.input}}, {fit.path},
+         "\t(Writing output to " + fit.path + t.suffix + ")\n" + t.printed, {{fit.file + t.suffix, t.output}}},
+        {"a default name of 999 characters", 1, {{over.file, t.input}}, {over.path},
+         error + "Output file name too long (the limit is 998 characters).\n", {{over.file + t.suffix, kAbsent}}},
         // Outputs that cannot be created or written.
-        {"output in a missing folder", {{"in", t.input}}, {"in", "no/such"},
-         "\t(Writing output to no/such)\n" + error + "Can't open output file 'no/such'.\n", 1},
-        {"a folder as output", {{"in", t.input}}, {"in", "."},
-         "\t(Writing output to .)\n" + error + "Can't open output file '.'.\n", 1},
-        {"output on a full device", {{"in", t.input}}, {"in", "/dev/full"},
-         "\t(Writing output to /dev/full)\n" + error + "Can't write output file '/dev/full'.\n", 1},
+        {"output in a missing folder", 1, {{"in", t.input}}, {"in", "no/such"},
+         "\t(Writing output to no/such)\n" + error + "Can't open output file 'no/such'.\n"},
+        {"a folder as output", 1, {{"in", t.input}}, {"in", "."},
+         "\t(Writing output to .)\n" + error + "Can't open output file '.'.\n"},
+        {"output on a full device", 1, {{"in", t.input}}, {"in", "/dev/full"},
+         "\t(Writing output to /dev/full)\n" + error + "Can't write output file '/dev/full'.\n"},
     };
     rows.insert(rows.end(), outputs.begin(), outputs.end());
     return rows;

@@ -1,3 +1,4 @@
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 #include <string>
 #include <vector>
 
@@ -37,11 +38,13 @@ std::string type_warning(const std::string &path)
 const OneInputTool kUnpacklist = {"unpacklist", kRealHeader + "0 1.5\n", ".nums", "1.5\n", "Read 1 points\n",
                                   "Cannot open input file"};
 
-TEST(BadInput, NamesHeadersAndOutputs)
+CLI_TABLE(BadInput)
 {
+    std::vector<CliRow> rows;
     for (const OneInputTool &t : kConverters)
-        run_table(t.name, bad_input_rows(t));
-    run_table(kUnpacklist.name, bad_input_rows(kUnpacklist));
+        add_rows(rows, table(t.name, bad_input_rows(t), true));
+    add_rows(rows, table(kUnpacklist.name, bad_input_rows(kUnpacklist), true));
+    return rows;
 }
 
 TEST(BadInput, UnreadableInput)
@@ -77,51 +80,52 @@ std::vector<CliCase> complex_to_real_rows(const std::string &tool, const std::st
     const std::string progress = "\t(Writing output to s" + suffix + ")\n";
 
     return {
-        {"binary junk without a header", {{"junk", kJunk}}, {"junk"},
-         type_warning("junk") + error + "Input file is not Complex.\n", 1, {{"junk" + suffix, kAbsent}}},
-        {"binary junk as data", {{"s", kCpxHeader + kJunk}}, {"s"},
-         progress + reading(kJunkWord1, "", 1) + reading("\x01\x02", "\x80\x81", 2), 0,
+        {"binary junk without a header", 1, {{"junk", kJunk}}, {"junk"},
+         type_warning("junk") + error + "Input file is not Complex.\n", {{"junk" + suffix, kAbsent}}},
+        {"binary junk as data", 2, {{"s", kCpxHeader + kJunk}}, {"s"},
+         progress + reading(kJunkWord1, "", 1) + reading("\x01\x02", "\x80\x81", 2),
          {{"s" + suffix, kRealHeader + zeros(2)}}},
         // A NUL byte ends the text of its line; a line that starts with one holds no word.
-        {"NUL bytes", {{"s", kCpxHeader + bytes("0 0\0 9 9\n\0 1 1\n0\0 5\n")}}, {"s"},
-         progress + error + "Reading imaginary '' on line 2.\n", 0, {{"s" + suffix, kRealHeader + zeros(2)}}},
-        {"a line of 10,000 characters", {{"s", kCpxHeader + long_line(10000, 'x')}}, {"s"}, cut_out, 0,
+        {"NUL bytes", 2, {{"s", kCpxHeader + bytes("0 0\0 9 9\n\0 1 1\n0\0 5\n")}}, {"s"},
+         progress + error + "Reading imaginary '' on line 2.\n", {{"s" + suffix, kRealHeader + zeros(2)}}},
+        {"a line of 10,000 characters", 2, {{"s", kCpxHeader + long_line(10000, 'x')}}, {"s"}, cut_out,
          {{"s" + suffix, kRealHeader + zeros(21)}}},
-        {"a line of 10,000 blanks", {{"s", kCpxHeader + long_line(10000, ' ') + "0 0\n"}}, {"s"}, blank_out, 0,
+        {"a line of 10,000 blanks", 2, {{"s", kCpxHeader + long_line(10000, ' ') + "0 0\n"}}, {"s"}, blank_out,
          {{"s" + suffix, kRealHeader + zeros(1)}}},
-        {"words that are not numbers", {{"s", kCpxHeader + "abc def\n- +\n--5 .\n"}}, {"s"},
-         progress + reading("abc", "def", 1) + reading("-", "+", 2) + reading("--5", ".", 3), 0,
+        {"words that are not numbers", 2, {{"s", kCpxHeader + "abc def\n- +\n--5 .\n"}}, {"s"},
+         progress + reading("abc", "def", 1) + reading("-", "+", 2) + reading("--5", ".", 3),
          {{"s" + suffix, kRealHeader + zeros(3)}}},
         // Headers that are missing or broken.
-        {"no header", {{"plain", "3 4\n"}}, {"plain"}, type_warning("plain") + error + "Input file is not Complex.\n",
-         1},
-        {"a tag that is never closed", {{"s", "<Type Complex Vector\n3 4\n"}}, {"s"},
-         type_warning("s") + error + "Input file is not Complex.\n", 1},
-        {"contents that are never closed take the whole file", {{"s", "<Type> Complex Vector\n3 4\n"}}, {"s"},
-         progress, 0, {{"s" + suffix, kRealHeader}}},
+        {"no header", 1, {{"plain", "3 4\n"}}, {"plain"}, type_warning("plain") + error + "Input file is not Complex.\n"},
+        {"a tag that is never closed", 1, {{"s", "<Type Complex Vector\n3 4\n"}}, {"s"},
+         type_warning("s") + error + "Input file is not Complex.\n"},
+        {"contents that are never closed take the whole file", 0, {{"s", "<Type> Complex Vector\n3 4\n"}}, {"s"},
+         progress, {{"s" + suffix, kRealHeader}}},
         // Dimensions stand as read; the entries are numbered by their position.
-        {"a negative first dimension", {{"s", "<Type> Complex Matrix[-2,3] </Type>\n0 0\n0 0\n0 0\n0 0\n"}}, {"s"},
-         progress, 0,
+        {"a negative first dimension", 0, {{"s", "<Type> Complex Matrix[-2,3] </Type>\n0 0\n0 0\n0 0\n0 0\n"}}, {"s"},
+         progress,
          {{"s" + suffix, "!<Type> Real, Matrix[-2,3] </Type>\n0 0\t" + kZero + "\n0 1\t" + kZero + "\n0 2\t" + kZero +
                              "\n1 0\t" + kZero + "\n"}}},
-        {"a negative second dimension is a vector", {{"s", "<Type> Complex Matrix[2,-3] </Type>\n0 0\n"}}, {"s"},
-         progress, 0, {{"s" + suffix, kRealHeader + zeros(1)}}},
-        {"the largest dimensions", {{"s", "<Type> Complex Matrix[2147483647,2147483647] </Type>\n0 0\n0 0\n"}}, {"s"},
-         progress, 0,
+        {"a negative second dimension is a vector", 0, {{"s", "<Type> Complex Matrix[2,-3] </Type>\n0 0\n"}}, {"s"},
+         progress, {{"s" + suffix, kRealHeader + zeros(1)}}},
+        {"the largest dimensions", 0, {{"s", "<Type> Complex Matrix[2147483647,2147483647] </Type>\n0 0\n0 0\n"}}, {"s"},
+         progress,
          {{"s" + suffix, "!<Type> Real, Matrix[2147483647,2147483647] </Type>\n0 0\t" + kZero + "\n0 1\t" + kZero +
                              "\n"}}},
-        {"a dimension beyond int", {{"s", "<Type> Complex Matrix[99999999999,2] </Type>\n0 0\n"}}, {"s"}, progress, 0},
+        {"a dimension beyond int", 0, {{"s", "<Type> Complex Matrix[99999999999,2] </Type>\n0 0\n"}}, {"s"}, progress},
     };
 }
 
-TEST(BadInput, ComplexToRealData)
+CLI_TABLE(BadInputComplexToRealData)
 {
+    std::vector<CliRow> rows;
     for (const OneInputTool &t : kConverters)
         if (t.name != "complex")
-            run_table(t.name, complex_to_real_rows(t.name, t.suffix));
+            add_rows(rows, table(t.name, complex_to_real_rows(t.name, t.suffix), true));
+    return rows;
 }
 
-TEST(BadInput, ComplexData)
+CLI_TABLE(BadInputComplexData)
 {
     const std::string error = "ERROR complex: ";
     auto reading = [&](const std::string &index, const std::string &value, int line) {
@@ -141,25 +145,25 @@ TEST(BadInput, ComplexData)
     cut_out += reading(std::string(20, 'x'), "", 21);
     const std::string progress = "\t(Writing output to s.complex)\n";
 
-    run_table("complex", {
-        {"binary junk without a header is a real vector", {{"junk", kJunk}}, {"junk"},
+    return table("complex", {
+        {"binary junk without a header is a real vector", 2, {{"junk", kJunk}}, {"junk"},
          type_warning("junk") + "\t(Writing output to junk.complex)\n" + reading(kJunkWord1, "", 1) +
-             reading("\x01\x02", "\x80\x81", 2), 0, {{"junk.complex", kCpxHeader + entries(2, kZero)}}},
-        {"NUL bytes", {{"s", kRealHeader + bytes("0 5\0 9\n\0 1 1\n1\0 7\n")}}, {"s"},
-         progress + error + "Reading value '' on line 2.\n", 0,
+             reading("\x01\x02", "\x80\x81", 2), {{"junk.complex", kCpxHeader + entries(2, kZero)}}},
+        {"NUL bytes", 2, {{"s", kRealHeader + bytes("0 5\0 9\n\0 1 1\n1\0 7\n")}}, {"s"},
+         progress + error + "Reading value '' on line 2.\n",
          {{"s.complex", kCpxHeader + entries(2, "5.000000e+00")}}},
-        {"a line of 10,000 characters", {{"s", kRealHeader + long_line(10000, 'x')}}, {"s"}, cut_out, 0,
+        {"a line of 10,000 characters", 2, {{"s", kRealHeader + long_line(10000, 'x')}}, {"s"}, cut_out,
          {{"s.complex", kCpxHeader + entries(21, kZero)}}},
-        {"words that are not numbers", {{"s", kRealHeader + "abc def\n- +\n"}}, {"s"},
-         progress + reading("abc", "def", 1) + reading("-", "+", 2), 0,
+        {"words that are not numbers", 2, {{"s", kRealHeader + "abc def\n- +\n"}}, {"s"},
+         progress + reading("abc", "def", 1) + reading("-", "+", 2),
          {{"s.complex", kCpxHeader + entries(2, kZero)}}},
-        {"contents that are never closed take the whole file", {{"s", "<Type> Real, Vector\n0 1\n"}}, {"s"},
-         progress, 0, {{"s.complex", kCpxHeader}}},
-        {"a negative first dimension", {{"s", "<Type> Real, Matrix[-2,3] </Type>\n0 0 1\n0 1 2\n"}}, {"s"}, progress,
-         0, {{"s.complex", "!<Type> Complex Matrix[-2,3] </Type>\n" + entries(1, "1.000000e+00") +
+        {"contents that are never closed take the whole file", 0, {{"s", "<Type> Real, Vector\n0 1\n"}}, {"s"},
+         progress, {{"s.complex", kCpxHeader}}},
+        {"a negative first dimension", 0, {{"s", "<Type> Real, Matrix[-2,3] </Type>\n0 0 1\n0 1 2\n"}}, {"s"}, progress,
+         {{"s.complex", "!<Type> Complex Matrix[-2,3] </Type>\n" + entries(1, "1.000000e+00") +
                                entries(1, "2.000000e+00")}}},
-        {"the largest dimensions", {{"s", "<Type> Real, Matrix[2147483647,2147483647] </Type>\n0 0 1\n"}}, {"s"},
-         progress, 0,
+        {"the largest dimensions", 0, {{"s", "<Type> Real, Matrix[2147483647,2147483647] </Type>\n0 0 1\n"}}, {"s"},
+         progress,
          {{"s.complex", "!<Type> Complex Matrix[2147483647,2147483647] </Type>\n" + entries(1, "1.000000e+00")}}},
     });
 }

@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -142,31 +145,83 @@ RunResult run_tool(const std::string &tool, const std::vector<std::string> &args
     return r;
 }
 
-void run_table(const std::string &tool, const std::vector<CliCase> &cases)
+CliCase::CliCase(std::string name, int status, std::vector<FileSpec> files, std::vector<std::string> args,
+                 std::string out, std::vector<FileSpec> expect, std::string in, std::string err)
+    : name(std::move(name)), status(status), files(std::move(files)), args(std::move(args)), out(std::move(out)),
+      expect(std::move(expect)), in(std::move(in)), err(std::move(err))
+{
+}
+
+std::vector<CliRow> table(const std::string &tool, const std::vector<CliCase> &cases, bool tool_in_name)
+{
+    std::vector<CliRow> rows;
+    for (const CliCase &c : cases)
+        rows.push_back({tool, c, tool_in_name ? tool + " " + c.name : c.name});
+    return rows;
+}
+
+void add_rows(std::vector<CliRow> &rows, const std::vector<CliRow> &more)
+{
+    rows.insert(rows.end(), more.begin(), more.end());
+}
+
+std::vector<CliRow> name_rows(std::vector<CliRow> rows)
+{
+    std::set<std::string> taken;
+    for (CliRow &r : rows) {
+        std::string name;
+        for (char ch : r.test_name)
+            if (std::isalnum(static_cast<unsigned char>(ch)))
+                name += ch;
+            else if (!name.empty() && name.back() != '_')
+                name += '_';
+        while (!name.empty() && name.back() == '_')
+            name.pop_back();
+        if (name.empty())
+            name = "row";
+        std::string unique = name;
+        for (int k = 2; !taken.insert(unique).second; k++)
+            unique = name + "_" + std::to_string(k);
+        r.test_name = unique;
+    }
+    return rows;
+}
+
+std::string row_test_name(const testing::TestParamInfo<CliRow> &info) { return info.param.test_name; }
+
+void PrintTo(const CliRow &row, std::ostream *os) { *os << row.tool << " '" << row.row.name << "'"; }
+
+TEST_P(Table, Row)
+{
+    const CliRow &r = GetParam();
+    if (!r.skip.empty())
+        GTEST_SKIP() << r.skip;
+    run_case(r.tool, r.row);
+}
+
+void run_case(const std::string &tool, const CliCase &c)
 {
     static size_t seed_number = 0;
-    for (const CliCase &c : cases) {
-        save_seed(tool, c, seed_number++);
-        std::string dir = make_temp_dir();
-        ASSERT_FALSE(dir.empty());
-        for (const FileSpec &f : c.files)
-            write_file(dir + "/" + f.name, f.content);
-        RunResult r = run_tool(tool, c.args, dir, c.in);
-        SCOPED_TRACE("case '" + c.name + "': " + tool + shown(c.args));
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, "") << "nothing may go to standard error";
-        for (const FileSpec &f : c.expect) {
-            std::string path = dir + "/" + f.name;
-            struct stat st;
-            bool exists = stat(path.c_str(), &st) == 0;
-            if (f.content == kAbsent)
-                EXPECT_FALSE(exists) << f.name << " must not be written";
-            else if (!exists)
-                ADD_FAILURE() << f.name << " was not written";
-            else
-                EXPECT_EQ(read_file(path), f.content) << "file " << f.name;
-        }
-        remove_tree(dir);
+    save_seed(tool, c, seed_number++);
+    std::string dir = make_temp_dir();
+    ASSERT_FALSE(dir.empty());
+    for (const FileSpec &f : c.files)
+        write_file(dir + "/" + f.name, f.content);
+    RunResult r = run_tool(tool, c.args, dir, c.in);
+    SCOPED_TRACE("case '" + c.name + "': " + tool + shown(c.args));
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err) << "standard error";
+    for (const FileSpec &f : c.expect) {
+        std::string path = dir + "/" + f.name;
+        struct stat st;
+        bool exists = stat(path.c_str(), &st) == 0;
+        if (f.content == kAbsent)
+            EXPECT_FALSE(exists) << f.name << " must not be written";
+        else if (!exists)
+            ADD_FAILURE() << f.name << " was not written";
+        else
+            EXPECT_EQ(read_file(path), f.content) << "file " << f.name;
     }
+    remove_tree(dir);
 }

@@ -2,8 +2,11 @@
 #ifndef TALLY_CLI_H
 #define TALLY_CLI_H
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 struct FileSpec {
     std::string name;
@@ -16,12 +19,16 @@ extern const std::string kAbsent;
 // One row of a tool's table. Arguments may hold "{dir}", the run's folder as an absolute path.
 struct CliCase {
     std::string name;
-    std::vector<FileSpec> files;   // written into the folder before the run
-    std::vector<std::string> args; // after the tool name
-    std::string out;               // the whole standard output
-    int status = 0;
-    std::vector<FileSpec> expect = {};  // files afterwards, exact bytes (or kAbsent)
-    std::string in = {};           // standard input
+    int status;                     // the exit status
+    std::vector<FileSpec> files;    // written into the folder before the run
+    std::vector<std::string> args;  // after the tool name
+    std::string out;                // the whole standard output
+    std::vector<FileSpec> expect;   // files afterwards, exact bytes (or kAbsent)
+    std::string in;                 // standard input
+    std::string err;                // the whole standard error
+
+    CliCase(std::string name, int status, std::vector<FileSpec> files = {}, std::vector<std::string> args = {},
+            std::string out = "", std::vector<FileSpec> expect = {}, std::string in = "", std::string err = "");
 };
 
 struct RunResult {
@@ -43,7 +50,35 @@ void remove_tree(const std::string &dir);
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
 
-// Runs each case in a folder of its own and checks output, status, files and an empty stderr.
-void run_table(const std::string &tool, const std::vector<CliCase> &cases);
+// A row as a test of its own: the tool it runs and the test's name.
+struct CliRow {
+    std::string tool;
+    CliCase row;
+    std::string test_name;  // filled by CLI_TABLE: the row's name as a test name, unique in its table
+    std::string skip = "";  // when set, the row is skipped with this reason
+};
+
+// The rows of one tool's table; with tool_in_name, the test names begin with the tool's.
+std::vector<CliRow> table(const std::string &tool, const std::vector<CliCase> &cases, bool tool_in_name = false);
+// Appends the rows of more to rows.
+void add_rows(std::vector<CliRow> &rows, const std::vector<CliRow> &more);
+
+// Runs the case in a folder of its own and checks output, status, files and an empty stderr.
+void run_case(const std::string &tool, const CliCase &c);
+
+class Table : public testing::TestWithParam<CliRow> {
+};
+
+// Gives each row a test name made of its own (letters, digits and '_'), unique in rows.
+std::vector<CliRow> name_rows(std::vector<CliRow> rows);
+std::string row_test_name(const testing::TestParamInfo<CliRow> &info);
+void PrintTo(const CliRow &row, std::ostream *os);
+
+// CLI_TABLE(Name) { return table(...); } makes each row a test: Name/Table.Row/<row name>, so that
+// one row runs alone with --gtest_filter='Name/Table.Row/<row name>'.
+#define CLI_TABLE(Name)                                                                                   \
+    static std::vector<CliRow> Name##_rows();                                                             \
+    INSTANTIATE_TEST_SUITE_P(Name, Table, testing::ValuesIn(name_rows(Name##_rows())), row_test_name); \
+    static std::vector<CliRow> Name##_rows()
 
 #endif

@@ -1,3 +1,4 @@
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 // Nothing lost: outputs that alias an input, standard output closed or full, inputs that are
 // pipes or vanish while read, and shapes larger than the machine.
 #include <fcntl.h>
@@ -190,38 +191,41 @@ TEST(Hostile, InputRemovedWhileRead)
 
 // A shape whose entries fit an int but not the machine's memory is refused before it is asked
 // for. 46340 x 46340 complex entries take 34 GB.
-TEST(Hostile, ShapeLargerThanMemory)
+CLI_TABLE(HostileShapeLargerThanMemory)
 {
     long long memory = static_cast<long long>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
-    if (memory >= 34LL << 30)
-        GTEST_SKIP() << "this machine holds 34 GB";
+    std::vector<CliRow> rows;
     const std::string header = "!<Type> Complex Matrix[46340,46340] </Type>\n3 4\n";
-    run_table("gridslice", {
-        {"complex entries for 34 GB", {{"m", header}}, {"m", "-row", "1"},
-         "\t(Writing output to m.vec)\nERROR gridslice: No memory.\n", 1},
-    });
-    run_table("gridsplice", {
-        {"complex entries for 34 GB", {{"m", header}, {"v", kCpxHeader + "1 0\n"}}, {"m", "v", "-r"},
-         "ERROR gridsplice: No memory.\n", 1, {{"m.mat", kAbsent}}},
-    });
-    run_table("gridrecip", {
-        {"complex entries for 34 GB", {{"m", header}}, {"m"},
-         "\t(Writing output to m.inv)\nERROR gridrecip: No memory.\n", 1},
-    });
-    run_table("gridvolume", {
-        {"complex entries for 34 GB", {{"m", header}}, {"m"}, "ERROR gridvolume: No memory.\n", 1},
-    });
+    add_rows(rows, table("gridslice", {
+        {"complex entries for 34 GB", 1, {{"m", header}}, {"m", "-row", "1"},
+         "\t(Writing output to m.vec)\nERROR gridslice: No memory.\n"},
+    }, true));
+    add_rows(rows, table("gridsplice", {
+        {"complex entries for 34 GB", 1, {{"m", header}, {"v", kCpxHeader + "1 0\n"}}, {"m", "v", "-r"},
+         "ERROR gridsplice: No memory.\n", {{"m.mat", kAbsent}}},
+    }, true));
+    add_rows(rows, table("gridrecip", {
+        {"complex entries for 34 GB", 1, {{"m", header}}, {"m"},
+         "\t(Writing output to m.inv)\nERROR gridrecip: No memory.\n"},
+    }, true));
+    add_rows(rows, table("gridvolume", {
+        {"complex entries for 34 GB", 1, {{"m", header}}, {"m"}, "ERROR gridvolume: No memory.\n"},
+    }, true));
+    if (memory >= 34LL << 30)
+        for (CliRow &r : rows)
+            r.skip = "this machine holds 34 GB";
+    return rows;
 }
 
 // Two vectors whose product has more entries than an int counts: refused before any output.
-TEST(Hostile, TensorProductBeyondInt)
+CLI_TABLE(HostileTensorProductBeyondInt)
 {
     std::string a = kRealHeader;
     for (int k = 0; k < 46341; k++)
         a += "0 1\n";
-    run_table("tensorize", {
-        {"46341 x 46341 entries", {{"a", a}}, {"a", "a", "t"},
-         "ERROR tensorize: Matrix dimensions 46341 x 46341 are out of range.\n", 1, {{"t", kAbsent}}},
+    return table("tensorize", {
+        {"46341 x 46341 entries", 1, {{"a", a}}, {"a", "a", "t"},
+         "ERROR tensorize: Matrix dimensions 46341 x 46341 are out of range.\n", {{"t", kAbsent}}},
     });
 }
 

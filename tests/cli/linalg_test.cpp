@@ -1,3 +1,4 @@
+// Rows: {name, exit status, files in, arguments, stdout, files out, stdin, stderr}; the tail may be left out.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -74,77 +75,77 @@ const std::string kB3Inv = real_header(3, 3) +
                            "2 0\t5.000000e-01\n2 1\t2.500000e-01\n2 2\t-1.250000e+00\n";
 const std::string kVector = "!<Type> Real, Vector </Type>\n0 1\n1 2\n";
 
-TEST(Gridrecip, Table)
+CLI_TABLE(Gridrecip)
 {
     const std::string w = "\t(Writing output to m.inv)\n";
-    run_table("gridrecip", {
+    return table("gridrecip", {
         // Inverses, placed back by the columns of their pivots.
-        {"real 2 x 2", {{"m.dat", kA}}, {"m.dat"}, w, 0, {{"m.inv", kAInv}}},
-        {"complex 2 x 2", {{"m.cpx", kC}}, {"m.cpx"}, w, 0,
+        {"real 2 x 2", 0, {{"m.dat", kA}}, {"m.dat"}, w, {{"m.inv", kAInv}}},
+        {"complex 2 x 2", 0, {{"m.cpx", kC}}, {"m.cpx"}, w,
          {{"m.inv", complex_header(2, 2) + "0.000000e+00\t0.000000e+00\n1.000000e+00\t0.000000e+00\n"
                                            "5.000000e-01\t0.000000e+00\n0.000000e+00\t-5.000000e-01\n"}}},
-        {"pivots off the diagonal", {{"m.dat", kOffDiagonal}}, {"m.dat"}, w, 0,
+        {"pivots off the diagonal", 0, {{"m.dat", kOffDiagonal}}, {"m.dat"}, w,
          {{"m.inv", real_header(3, 3) + "0 0\t5.000000e-01\n0 1\t0.000000e+00\n0 2\t0.000000e+00\n"
                                         "1 0\t0.000000e+00\n1 1\t0.000000e+00\n1 2\t2.500000e-01\n"
                                         "2 0\t0.000000e+00\n2 1\t3.333333e-01\n2 2\t0.000000e+00\n"}}},
-        {"identity comes back unchanged", {{"m.dat", real_file(3, {"1", "0", "0", "0", "1", "0", "0", "0", "1"})}},
-         {"m.dat", "i.inv"}, "\t(Writing output to i.inv)\n", 0,
+        {"identity comes back unchanged", 0, {{"m.dat", real_file(3, {"1", "0", "0", "0", "1", "0", "0", "0", "1"})}},
+         {"m.dat", "i.inv"}, "\t(Writing output to i.inv)\n",
          {{"i.inv", real_header(3, 3) + "0 0\t1.000000e+00\n0 1\t0.000000e+00\n0 2\t0.000000e+00\n"
                                         "1 0\t0.000000e+00\n1 1\t1.000000e+00\n1 2\t0.000000e+00\n"
                                         "2 0\t0.000000e+00\n2 1\t0.000000e+00\n2 2\t1.000000e+00\n"}}},
-        {"3 x 3", {{"m.dat", kB3}}, {"m.dat"}, w, 0, {{"m.inv", kB3Inv}}},
+        {"3 x 3", 0, {{"m.dat", kB3}}, {"m.dat"}, w, {{"m.inv", kB3Inv}}},
         // No inverse: the warning once, the divide line for each of the 2n entries of the pivot row.
-        {"singular", {{"m.dat", kSingular}}, {"m.dat"}, w + kZeroPivot + repeat(kDivide, 4), 0,
+        {"singular", 2, {{"m.dat", kSingular}}, {"m.dat"}, w + kZeroPivot + repeat(kDivide, 4),
          {{"m.inv", real_header(2, 2) + "0 0\t1.000000e+10\n0 1\t1.000000e+10\n1 0\t1.000000e+10\n1 1\t1.000000e+10\n"}}},
         // A not-a-number pivot leaves its row with no unit entry: row 0 of the inverse is the matrix's own.
-        {"a row no work row supplies", {{"m.dat", kNanRow}}, {"m.dat"}, w, 0, {{"m.inv", kNanRowInv}}},
+        {"a row no work row supplies", 0, {{"m.dat", kNanRow}}, {"m.dat"}, w, {{"m.inv", kNanRowInv}}},
         // Entries go by the order of the lines, whatever indices they carry.
-        {"indices do not place entries", {{"m.dat", real_header(2, 2) + "1 1 4\n0 0 7\nx 5 2\n3 y 6\n"}}, {"m.dat"},
-         w + "ERROR gridrecip: Reading index 1 'x' on line 3.\nERROR gridrecip: Reading index 2 'y' on line 4.\n", 0,
+        {"indices do not place entries", 2, {{"m.dat", real_header(2, 2) + "1 1 4\n0 0 7\nx 5 2\n3 y 6\n"}}, {"m.dat"},
+         w + "ERROR gridrecip: Reading index 1 'x' on line 3.\nERROR gridrecip: Reading index 2 'y' on line 4.\n",
          {{"m.inv", kAInv}}},
-        {"comments, blank lines and brackets", {{"m.cpx", complex_header(2, 2) + "! c\n(0, 1)\n\n2,0 /* x */\n1 0\n0 0\n"}},
-         {"m.cpx"}, w, 0,
+        {"comments, blank lines and brackets", 0, {{"m.cpx", complex_header(2, 2) + "! c\n(0, 1)\n\n2,0 /* x */\n1 0\n0 0\n"}},
+         {"m.cpx"}, w,
          {{"m.inv", complex_header(2, 2) + "0.000000e+00\t0.000000e+00\n1.000000e+00\t0.000000e+00\n"
                                            "5.000000e-01\t0.000000e+00\n0.000000e+00\t-5.000000e-01\n"}}},
-        {"surplus lines are ignored", {{"m.dat", kA + "2 0 99\nnot read\n"}}, {"m.dat"}, w, 0, {{"m.inv", kAInv}}},
-        {"entries no line supplies are 0", {{"m.dat", real_file(3, {"2", "1", "1", "1", "3", "2", "1", "1"})}},
-         {"m.dat"}, w, 0, {{"m.inv", kB3Inv}}},
+        {"surplus lines are ignored", 0, {{"m.dat", kA + "2 0 99\nnot read\n"}}, {"m.dat"}, w, {{"m.inv", kAInv}}},
+        {"entries no line supplies are 0", 0, {{"m.dat", real_file(3, {"2", "1", "1", "1", "3", "2", "1", "1"})}},
+         {"m.dat"}, w, {{"m.inv", kB3Inv}}},
         // A failed value keeps the one before; on the first line there is none, so it is 0.
-        {"unreadable values", {{"m.dat", real_header(2, 2) + "0 0 x\n0 1 7\n1 0 2\n1 1 y\n"}}, {"m.dat"},
-         w + "ERROR gridrecip: Reading real 'x' on line 1.\nERROR gridrecip: Reading real 'y' on line 4.\n", 0,
+        {"unreadable values", 2, {{"m.dat", real_header(2, 2) + "0 0 x\n0 1 7\n1 0 2\n1 1 y\n"}}, {"m.dat"},
+         w + "ERROR gridrecip: Reading real 'x' on line 1.\nERROR gridrecip: Reading real 'y' on line 4.\n",
          {{"m.inv", real_header(2, 2) + "0 0\t-1.428571e-01\n0 1\t5.000000e-01\n"
                                         "1 0\t1.428571e-01\n1 1\t0.000000e+00\n"}}},
-        {"unreadable parts", {{"m.cpx", complex_header(2, 2) + "0 1\n2\n1 0\nz 0\n"}}, {"m.cpx"},
-         w + "ERROR gridrecip: Reading imaginary '' on line 2.\nERROR gridrecip: Reading real 'z' on line 4.\n", 0},
-        {"junk bytes", {{"m.dat", real_header(2, 2) + "\x01\x02\xff\xfe\n"}}, {"m.dat"},
+        {"unreadable parts", 2, {{"m.cpx", complex_header(2, 2) + "0 1\n2\n1 0\nz 0\n"}}, {"m.cpx"},
+         w + "ERROR gridrecip: Reading imaginary '' on line 2.\nERROR gridrecip: Reading real 'z' on line 4.\n"},
+        {"junk bytes", 2, {{"m.dat", real_header(2, 2) + "\x01\x02\xff\xfe\n"}}, {"m.dat"},
          w + "ERROR gridrecip: Reading index 1 '\x01\x02\xff\xfe' on line 1.\nERROR gridrecip: Reading index 2 '' on line 1.\n"
              "ERROR gridrecip: Reading real '' on line 1.\n" + kZeroPivot + repeat(kDivide, 4) + kZeroPivot +
-             repeat(kDivide, 4), 0},
-        {"no data lines", {{"m.dat", real_header(2, 2)}}, {"m.dat"}, w + repeat(kZeroPivot + repeat(kDivide, 4), 2), 0},
+             repeat(kDivide, 4)},
+        {"no data lines", 2, {{"m.dat", real_header(2, 2)}}, {"m.dat"}, w + repeat(kZeroPivot + repeat(kDivide, 4), 2)},
         // Refusals, in their order.
-        {"no arguments", {}, {}, "ERROR gridrecip: No input file on command line.\n", 1},
-        {"options are unknown", {{"m.dat", kA}}, {"-v", "m.dat"}, "ERROR gridrecip: Unknown command-line option -v\n", 1,
+        {"no arguments", 1, {}, {}, "ERROR gridrecip: No input file on command line.\n"},
+        {"options are unknown", 1, {{"m.dat", kA}}, {"-v", "m.dat"}, "ERROR gridrecip: Unknown command-line option -v\n",
          {{"m.inv", kAbsent}}},
-        {"output over the input", {{"m.dat", kA}}, {"m.dat", "m.dat"}, "ERROR gridrecip: Can't over-write source.\n", 1,
+        {"output over the input", 1, {{"m.dat", kA}}, {"m.dat", "m.dat"}, "ERROR gridrecip: Can't over-write source.\n",
          {{"m.dat", kA}}},
-        {"too many names", {{"m.dat", kA}}, {"m.dat", "o", "p"}, "ERROR gridrecip: Too many file-names on command line.\n",
-         1, {{"o", kAbsent}}},
-        {"vector", {{"v.dat", kVector}}, {"v.dat"}, "ERROR gridrecip: Input file is not a matrix.\n", 1,
+        {"too many names", 1, {{"m.dat", kA}}, {"m.dat", "o", "p"}, "ERROR gridrecip: Too many file-names on command line.\n",
+         {{"o", kAbsent}}},
+        {"vector", 1, {{"v.dat", kVector}}, {"v.dat"}, "ERROR gridrecip: Input file is not a matrix.\n",
          {{"v.inv", kAbsent}}},
-        {"no header", {{"v", "1 2 3\n"}}, {"v"},
+        {"no header", 1, {{"v", "1 2 3\n"}}, {"v"},
          "\nWARNING: File Type Tag not found as first tag. Unknown file type 'v'.\nGuesing type is Real Vector.\n"
-         "ERROR gridrecip: Input file is not a matrix.\n", 1},
-        {"1 x 1", {{"m.dat", real_header(1, 1) + "0 0 2\n"}}, {"m.dat"}, "ERROR gridrecip: Input file is not a matrix.\n", 1},
-        {"3 x 1", {{"m.dat", real_header(3, 1)}}, {"m.dat"}, "ERROR gridrecip: Input file is not a matrix.\n", 1},
-        {"not square", {{"m.dat", real_header(2, 3)}}, {"m.dat"},
-         "ERROR gridrecip: Non square matrix dimensions (2, 3)\n", 1, {{"m.inv", kAbsent}}},
-        {"negative dimensions", {{"m.dat", real_header(-2, -2)}}, {"m.dat"},
-         "ERROR gridrecip: Input file is not a matrix.\n", 1},
-        {"negative rows", {{"m.dat", real_header(-3, 3)}}, {"m.dat"},
-         "ERROR gridrecip: Non square matrix dimensions (-3, 3)\n", 1},
-        {"too large to hold", {{"m.dat", real_header(100000, 100000)}}, {"m.dat"},
-         "ERROR gridrecip: Matrix dimensions 100000 x 100000 are out of range.\n", 1, {{"m.inv", kAbsent}}},
-        {"default name is the input", {{"m.inv", kA}}, {"m.inv"}, "ERROR gridrecip: Can't over-write source.\n", 1,
+         "ERROR gridrecip: Input file is not a matrix.\n"},
+        {"1 x 1", 1, {{"m.dat", real_header(1, 1) + "0 0 2\n"}}, {"m.dat"}, "ERROR gridrecip: Input file is not a matrix.\n"},
+        {"3 x 1", 1, {{"m.dat", real_header(3, 1)}}, {"m.dat"}, "ERROR gridrecip: Input file is not a matrix.\n"},
+        {"not square", 1, {{"m.dat", real_header(2, 3)}}, {"m.dat"},
+         "ERROR gridrecip: Non square matrix dimensions (2, 3)\n", {{"m.inv", kAbsent}}},
+        {"negative dimensions", 1, {{"m.dat", real_header(-2, -2)}}, {"m.dat"},
+         "ERROR gridrecip: Input file is not a matrix.\n"},
+        {"negative rows", 1, {{"m.dat", real_header(-3, 3)}}, {"m.dat"},
+         "ERROR gridrecip: Non square matrix dimensions (-3, 3)\n"},
+        {"too large to hold", 1, {{"m.dat", real_header(100000, 100000)}}, {"m.dat"},
+         "ERROR gridrecip: Matrix dimensions 100000 x 100000 are out of range.\n", {{"m.inv", kAbsent}}},
+        {"default name is the input", 1, {{"m.inv", kA}}, {"m.inv"}, "ERROR gridrecip: Can't over-write source.\n",
          {{"m.inv", kA}}},
     });
 }
@@ -207,61 +208,68 @@ TEST(Gridrecip, RowsOfTheMatrixFromAPipe)
     remove_tree(dir);
 }
 
-TEST(Gridvolume, Table)
+CLI_TABLE(Gridvolume)
 {
-    run_table("gridvolume", {
-        {"real 2 x 2", {{"m.dat", kA}}, {"m.dat"}, det_line("1.000000e+01"), 0},
-        {"pivots in columns 2, 0, 1", {{"m.dat", real_file(3, {"1", "2", "10", "5", "1", "0", "0", "1", "0"})}},
-         {"m.dat"}, det_line("5.000000e+01"), 0},
-        {"a unit entry above the diagonal", {{"m.dat", real_file(3, {"3", "3", "-1", "-3", "-1", "1", "0", "-1", "1"})}},
-         {"m.dat"}, det_line("6.000000e+00"), 0},
-        {"pivots off the diagonal", {{"m.dat", kOffDiagonal}}, {"m.dat"}, det_line("-2.400000e+01"), 0},
-        {"singular is zero, no warning", {{"m.dat", kSingular}}, {"m.dat"}, det_line("0.000000e+00"), 0},
-        {"complex", {{"m.cpx", complex_header(2, 2) + "1 1\n2 -1\n0 3\n1 0\n"}}, {"m.cpx"},
-         det_line("(-2.000000e+00, -5.000000e+00)"), 0},
-        {"identity", {{"m.dat", real_file(3, {"1", "0", "0", "0", "1", "0", "0", "0", "1"})}}, {"m.dat"},
-         det_line("1.000000e+00"), 0},
-        {"even permutation", {{"m.dat", real_file(3, {"0", "1", "0", "0", "0", "1", "1", "0", "0"})}}, {"m.dat"},
-         det_line("1.000000e+00"), 0},
-        {"odd permutation", {{"m.dat", real_file(3, {"0", "1", "0", "1", "0", "0", "0", "0", "1"})}}, {"m.dat"},
-         det_line("-1.000000e+00"), 0},
+    return table("gridvolume", {
+        {"real 2 x 2", 0, {{"m.dat", kA}}, {"m.dat"}, det_line("1.000000e+01")},
+        {"pivots in columns 2, 0, 1", 0, {{"m.dat", real_file(3, {"1", "2", "10", "5", "1", "0", "0", "1", "0"})}},
+         {"m.dat"}, det_line("5.000000e+01")},
+        {"a unit entry above the diagonal", 0, {{"m.dat", real_file(3, {"3", "3", "-1", "-3", "-1", "1", "0", "-1", "1"})}},
+         {"m.dat"}, det_line("6.000000e+00")},
+        {"pivots off the diagonal", 0, {{"m.dat", kOffDiagonal}}, {"m.dat"}, det_line("-2.400000e+01")},
+        {"singular is zero, no warning", 0, {{"m.dat", kSingular}}, {"m.dat"}, det_line("0.000000e+00")},
+        {"complex", 0, {{"m.cpx", complex_header(2, 2) + "1 1\n2 -1\n0 3\n1 0\n"}}, {"m.cpx"},
+         det_line("(-2.000000e+00, -5.000000e+00)")},
+        {"identity", 0, {{"m.dat", real_file(3, {"1", "0", "0", "0", "1", "0", "0", "0", "1"})}}, {"m.dat"},
+         det_line("1.000000e+00")},
+        {"even permutation", 0, {{"m.dat", real_file(3, {"0", "1", "0", "0", "0", "1", "1", "0", "0"})}}, {"m.dat"},
+         det_line("1.000000e+00")},
+        {"odd permutation", 0, {{"m.dat", real_file(3, {"0", "1", "0", "1", "0", "0", "0", "0", "1"})}}, {"m.dat"},
+         det_line("-1.000000e+00")},
         // Rounding leaves no entry nearest to 1 where a search for unit entries would look for it;
         // the order of the pivot columns still gives the sign.
-        {"sign from the pivot-column order",
+        {"sign from the pivot-column order", 0,
          {{"m.dat", real_file(4, {"-1", "1", "3", "-1", "-1", "-2", "2", "-2", "-1", "2", "-2", "0", "-1", "-2", "1", "-1"})}},
-         {"m.dat"}, det_line("-1.400000e+01"), 0},
-        {"entries no line supplies are 0", {{"m.dat", real_file(3, {"2", "1", "1", "1", "3", "2", "1", "1"})}},
-         {"m.dat"}, det_line("-4.000000e+00"), 0},
-        {"reading messages", {{"m.dat", real_header(2, 2) + "a b c\n0 1 7\n1 0 2\n1 1 6\n9 9 9\n"}}, {"m.dat"},
+         {"m.dat"}, det_line("-1.400000e+01")},
+        {"entries no line supplies are 0", 0, {{"m.dat", real_file(3, {"2", "1", "1", "1", "3", "2", "1", "1"})}},
+         {"m.dat"}, det_line("-4.000000e+00")},
+        {"reading messages", 2, {{"m.dat", real_header(2, 2) + "a b c\n0 1 7\n1 0 2\n1 1 6\n9 9 9\n"}}, {"m.dat"},
          "ERROR gridvolume: Reading index 1 'a' on line 1.\nERROR gridvolume: Reading index 2 'b' on line 1.\n"
-         "ERROR gridvolume: Reading real 'c' on line 1.\n" + det_line("-1.400000e+01"), 0},
-        {"complex reading messages", {{"m.cpx", complex_header(2, 2) + "1 i\nr 2\n\x80\n"}}, {"m.cpx"},
+         "ERROR gridvolume: Reading real 'c' on line 1.\n" + det_line("-1.400000e+01")},
+        {"complex reading messages", 2, {{"m.cpx", complex_header(2, 2) + "1 i\nr 2\n\x80\n"}}, {"m.cpx"},
          "ERROR gridvolume: Reading imaginary 'i' on line 1.\nERROR gridvolume: Reading real 'r' on line 2.\n"
          "ERROR gridvolume: Reading real '\x80' on line 3.\nERROR gridvolume: Reading imaginary '' on line 3.\n" +
-             det_line("(3.000000e+00, -4.000000e+00)"), 0},
+             det_line("(3.000000e+00, -4.000000e+00)")},
         // Refusals.
-        {"no arguments", {}, {}, "ERROR gridvolume: No input file on command line.\n", 1},
-        {"options are unknown", {{"m.dat", kA}}, {"m.dat", "-det"}, "ERROR gridvolume: Unknown command-line option -det\n", 1},
-        {"no output slot", {{"m.dat", kA}}, {"m.dat", "out"}, "ERROR gridvolume: Too many file-names on command line.\n", 1,
+        {"no arguments", 1, {}, {}, "ERROR gridvolume: No input file on command line.\n"},
+        {"options are unknown", 1, {{"m.dat", kA}}, {"m.dat", "-det"}, "ERROR gridvolume: Unknown command-line option -det\n"},
+        {"no output slot", 1, {{"m.dat", kA}}, {"m.dat", "out"}, "ERROR gridvolume: Too many file-names on command line.\n",
          {{"out", kAbsent}}},
-        {"vector", {{"v.dat", kVector}}, {"v.dat"}, "ERROR gridvolume: Input file is not a matrix.\n", 1},
-        {"1 x 1", {{"m.dat", real_header(1, 1) + "0 0 2\n"}}, {"m.dat"}, "ERROR gridvolume: Input file is not a matrix.\n", 1},
-        {"not square", {{"m.dat", complex_header(3, 2)}}, {"m.dat"},
-         "ERROR gridvolume: Non square matrix dimensions (3, 2)\n", 1},
-        {"negative", {{"m.dat", real_header(-2, 2)}}, {"m.dat"}, "ERROR gridvolume: Non square matrix dimensions (-2, 2)\n", 1},
-        {"too large to hold", {{"m.dat", real_header(50000, 50000)}}, {"m.dat"},
-         "ERROR gridvolume: Matrix dimensions 50000 x 50000 are out of range.\n", 1},
+        {"vector", 1, {{"v.dat", kVector}}, {"v.dat"}, "ERROR gridvolume: Input file is not a matrix.\n"},
+        {"1 x 1", 1, {{"m.dat", real_header(1, 1) + "0 0 2\n"}}, {"m.dat"}, "ERROR gridvolume: Input file is not a matrix.\n"},
+        {"not square", 1, {{"m.dat", complex_header(3, 2)}}, {"m.dat"},
+         "ERROR gridvolume: Non square matrix dimensions (3, 2)\n"},
+        {"negative", 1, {{"m.dat", real_header(-2, 2)}}, {"m.dat"}, "ERROR gridvolume: Non square matrix dimensions (-2, 2)\n"},
+        {"too large to hold", 1, {{"m.dat", real_header(50000, 50000)}}, {"m.dat"},
+         "ERROR gridvolume: Matrix dimensions 50000 x 50000 are out of range.\n"},
     });
 }
 
 // The names, headers and outputs every one-input tool refuses the same way.
-TEST(LinalgBadInput, NamesHeadersAndOutputs)
+const OneInputTool kLinalgTools[] = {{"gridrecip", kA, ".inv", kAInv}, {"gridvolume", kA, "", ""}};
+
+CLI_TABLE(LinalgBadInput)
 {
-    const OneInputTool tools[] = {{"gridrecip", kA, ".inv", kAInv}, {"gridvolume", kA, "", ""}};
-    for (const OneInputTool &t : tools) {
-        run_table(t.name, bad_input_rows(t));
+    std::vector<CliRow> rows;
+    for (const OneInputTool &t : kLinalgTools)
+        add_rows(rows, table(t.name, bad_input_rows(t), true));
+    return rows;
+}
+
+TEST(LinalgBadInput, UnreadableInput)
+{
+    for (const OneInputTool &t : kLinalgTools)
         check_unreadable_input(t);
-    }
 }
 
 }  // namespace

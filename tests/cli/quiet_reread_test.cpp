@@ -1,3 +1,4 @@
+// Rows: {name, exit status, files in, arguments, stdout, files out}; the tail may be left out.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,19 +18,19 @@ std::string cut_message(const std::string &words)
 
 // gridrecip reads the matrix again for the rows of the inverse that no work row supplies (here
 // every row: all entries are nan). That second reading prints nothing.
-TEST(GridrecipReadAgain, ReportsEachLineOnce)
+CLI_TABLE(GridrecipReadAgain)
 {
-    run_table("gridrecip", {
-        {"a cut line, real", {{"m.mat", "!<Type> Real, Matrix[2,2] </Type>\n" + long_line("0 0 nan") +
+    return table("gridrecip", {
+        {"a cut line, real", 2, {{"m.mat", "!<Type> Real, Matrix[2,2] </Type>\n" + long_line("0 0 nan") +
                                              "0 1 nan\n1 0 nan\n1 1 nan\n"}},
-         {"m.mat"}, "\t(Writing output to m.inv)\n" + cut_message("0 0 nan"), 0,
+         {"m.mat"}, "\t(Writing output to m.inv)\n" + cut_message("0 0 nan"),
          {{"m.inv", "!<Type> Real, Matrix[2,2] </Type>\n0 0\tnan\n0 1\tnan\n1 0\tnan\n1 1\tnan\n"}}},
-        {"a cut line and a word that does not convert, complex",
+        {"a cut line and a word that does not convert, complex", 2,
          {{"m.cpx", "!<Type> Complex Matrix[2,2] </Type>\n" + long_line("nan nan") + "nan x\nnan nan\nnan nan\n"}},
          {"m.cpx"},
          "\t(Writing output to m.inv)\n" + cut_message("nan nan") +
              "ERROR gridrecip: Reading imaginary 'x' on line 2.\n",
-         0, {{"m.inv", "!<Type> Complex Matrix[2,2] </Type>\nnan\tnan\nnan\tnan\nnan\tnan\nnan\tnan\n"}}},
+         {{"m.inv", "!<Type> Complex Matrix[2,2] </Type>\nnan\tnan\nnan\tnan\nnan\tnan\nnan\tnan\n"}}},
     });
 }
 

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     frame_init(&f, "fuzz", 1 + (data[0] & 1), (data[0] & 2) != 0);
     f.guard_after_walk = (data[0] & 4) != 0;
     for (const std::string &a : args) {
-        // Names that could leave the empty folder are not fuzzed.
-        if (a[0] == '/' || a.find("..") != std::string::npos)
+        // Names that could leave the empty folder, and standard input, are not fuzzed.
+        if (a[0] == '/' || a.find("..") != std::string::npos || a == "-")
             continue;
         ArgKind kind = frame_next(&f, a.c_str());
         if (kind == ARG_TOO_LONG && a.size() < static_cast<size_t>(kNameSize - 1))

@@ -67,7 +67,7 @@ Try again ...
 Try again ...
  Enter M[1,1] ? ERROR keyin: Bad real value.
         (Writing output to m.dat)
-[status 0]
+[status 2]
 END
 )
 status=0

@@ -372,3 +372,35 @@ TEST(XmlParse, BuffersAreBoundedAndTheNextTagIsPushedBack)
 }
 
 }  // namespace
+
+// A stream already open (standard input or output, a copy) is read and written like a named file.
+TEST(StreamOpen, ReadsAndWritesAnOpenStream)
+{
+    FILE *fp = std::tmpfile();
+    ASSERT_NE(fp, nullptr);
+    TypedFile *out = stream_open_write(fp, 'C', 2, 3);
+    EXPECT_EQ(out->fp, fp);
+    EXPECT_EQ(out->dtype, 'C');
+    std::fputs("1 2\n", fp);
+    std::rewind(fp);
+    TypedFile *in = stream_open_read(fp, "copy");
+    EXPECT_EQ(in->dtype, 'C');
+    EXPECT_EQ(in->rows, 2);
+    EXPECT_EQ(in->cols, 3);
+    char line[kLineSize];
+    Read_Line(fp, line, kLineSize);
+    EXPECT_STREQ(line, "1 2");
+
+    // Without a header the stream goes back to its first byte, with the reader's warning.
+    FILE *bare = std::tmpfile();
+    std::fputs("0 7\n", bare);
+    std::rewind(bare);
+    testing::internal::CaptureStdout();
+    TypedFile *guessed = stream_open_read(bare, "-");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nWARNING: File Type Tag not found as first tag. Unknown file type '-'.\nGuesing type is Real Vector.\n");
+    Read_Line(guessed->fp, line, kLineSize);
+    EXPECT_STREQ(line, "0 7");
+    std::fclose(fp);
+    std::fclose(bare);
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "frame.h"
+#include "messages.h"
 #include "tempdir.h"
 
 namespace {
@@ -22,7 +23,12 @@ class InTempDir : public testing::Test {
         old_ = getcwd(buf, sizeof buf) ? buf : "/";
         ASSERT_EQ(chdir(dir_.path.c_str()), 0);
     }
-    void TearDown() override { ASSERT_EQ(chdir(old_.c_str()), 0); }
+    void TearDown() override
+    {
+        // A walk holds the messages back until its output is named; a test's walk ends here.
+        messages_to_stdout();
+        ASSERT_EQ(chdir(old_.c_str()), 0);
+    }
 };
 
 const std::string kCpx = "!<Type> Complex Vector </Type>\n3 4\n";
@@ -40,7 +46,7 @@ TEST_F(FrameWalk, ClassifiesEachArgument)
     };
     const std::string fits(kNameSize - 1, 'n'), too_long(kNameSize, 'n');
     const std::vector<Row> rows = {
-        {"options anywhere, names fill the slots", 1, true, false, {"-v", "a", "-", "b", "c"},
+        {"options anywhere, names fill the slots", 1, true, false, {"-v", "a", "-x", "b", "c"},
          {ARG_OPTION, ARG_INPUT, ARG_OPTION, ARG_OUTPUT, ARG_EXTRA}},
         {"no output slot", 1, false, false, {"a", "b"}, {ARG_INPUT, ARG_EXTRA}},
         {"output equals the input", 1, true, false, {"a", "a"}, {ARG_INPUT, ARG_OUTPUT_IS_INPUT}},

@@ -2,10 +2,19 @@
 #include "dataline.h"
 #include "frame.h"
 
+static const char kUsage[] =
+    "modulus input [output]";
+static const char kHelp[] =
+    "Writes the magnitude of every entry of a complex data file.\n"
+    "Reads a complex data file; writes a real data file, by default the input name\n"
+    "cut at its last '.' plus \".mag\".\n";
+
 int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "modulus", kOneInput, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     frame_walk(&f, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)

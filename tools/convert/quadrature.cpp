@@ -1,10 +1,19 @@
 #include "dataline.h"
 #include "frame.h"
 
+static const char kUsage[] =
+    "quadrature input [output]";
+static const char kHelp[] =
+    "Writes the imaginary part of every entry of a complex data file.\n"
+    "Reads a complex data file; writes a real data file, by default the input name\n"
+    "cut at its last '.' plus \".dat\".\n";
+
 int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "quadrature", kOneInput, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     frame_walk(&f, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)

@@ -4,7 +4,15 @@
 
 #include "dataline.h"
 #include "frame.h"
+#include "messages.h"
 #include "numio.h"
+
+static const char kUsage[] =
+    "keyin [output]";
+static const char kHelp[] =
+    "Asks for a vector or a matrix and its entries, and writes them.\n"
+    "Reads the answers on standard input; writes a data file, by default new.vec\n"
+    "or new.mat.\n";
 
 // One answer typed at the terminal. A number that does not read stays pending, so the next part
 // of the same attempt fails on it too; a word too long for its buffer does not read.
@@ -16,7 +24,7 @@ struct Answers {
 
 static const char *next_answer(Answers *a)
 {
-    std::fflush(stdout);
+    msg_flush();
     if (!a->pending) {
         a->got = read_word(&a->in);
         a->pending = a->got != WORD_END;
@@ -40,6 +48,8 @@ int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "keyin", kNoInputs, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     for (int i = 1; i < argc; i++)
         frame_refuse(&f, frame_next(&f, argv[i]), argv[i]);
 
@@ -47,19 +57,19 @@ int main(int argc, char **argv)
     word_reader_init(&a.in, stdin);
     a.pending = false;
 
-    std::printf("\nKey-In:\n");
-    std::printf("Create a Vector or Matrix ?  (answer: v or m) ? ");
+    msg_printf("\nKey-In:\n");
+    msg_printf("Create a Vector or Matrix ?  (answer: v or m) ? ");
     int shape = std::tolower(static_cast<unsigned char>(*next_answer(&a)));
     a.pending = false;
     int rows = 0, cols = 0, per_row = 1;
     const char *noun;
     if (shape == 'v') {
-        std::printf("Vector Length (n) ? ");
+        msg_printf("Vector Length (n) ? ");
         if (!read_number(&a, &rows, nullptr))
             fatal("ERROR keyin: Bad vector length integer.");
         noun = "vector";
     } else if (shape == 'm') {
-        std::printf("Matrix Dimensions (answer: #rows #columns) ? ");
+        msg_printf("Matrix Dimensions (answer: #rows #columns) ? ");
         if (!read_number(&a, &rows, nullptr))
             fatal("ERROR keyin: Bad matrix rows integer.");
         if (!read_number(&a, &cols, nullptr))
@@ -70,7 +80,7 @@ int main(int argc, char **argv)
         fatal("ERROR keyin: Bad answer to Vector/Matrix question.");
     }
 
-    std::printf("Real or Complex ? (answer: r or c) ? ");
+    msg_printf("Real or Complex ? (answer: r or c) ? ");
     int kind = std::tolower(static_cast<unsigned char>(*next_answer(&a)));
     a.pending = false;
     if (kind != 'r' && kind != 'c')
@@ -80,16 +90,16 @@ int main(int argc, char **argv)
 
     if (!f.output_given)
         std::strcpy(f.output_name, shape == 'v' ? "new.vec" : "new.mat");
-    TypedFile *out = file_open_write(f.output_name, dtype, rows, cols);
+    TypedFile *out = frame_create_output(&f, dtype, rows, cols);
     if (!out->fp)
         fatal("ERROR keyin: Can't open output file '%s'.", f.output_name);
 
-    std::printf("\nI will now ask for the numbers to fill your %s.\n", noun);
-    std::printf("This will be a %s %s, so for each entry, respond with a\n", adjective, noun);
+    msg_printf("\nI will now ask for the numbers to fill your %s.\n", noun);
+    msg_printf("This will be a %s %s, so for each entry, respond with a\n", adjective, noun);
     if (dtype == 'R')
-        std::printf(" real number. (ex. 3.14)\n");
+        msg_printf(" real number. (ex. 3.14)\n");
     else
-        std::printf(" real and imaginary number pair.\n  Answer: real# imaginary#.  (ex. 3.14 1.57)\n");
+        msg_printf(" real and imaginary number pair.\n  Answer: real# imaginary#.  (ex. 3.14 1.57)\n");
 
     // An entry that never read keeps the parts of the entry before it (0 at first).
     double re = 0, im = 0;
@@ -98,18 +108,18 @@ int main(int argc, char **argv)
             int failures = 0;
             for (;;) {
                 if (cols == 0)
-                    std::printf(" Enter V[%d] ? ", j);
+                    msg_printf(" Enter V[%d] ? ", j);
                 else
-                    std::printf(" Enter M[%d,%d] ? ", j, l);
+                    msg_printf(" Enter M[%d,%d] ? ", j, l);
                 bool failed = false;
+                // A failure that gives the entry up is an error on the data; one that is tried
+                // again is not.
                 if (!read_number(&a, nullptr, &re)) {
-                    std::printf("ERROR keyin: Bad real value.\n");
-                    failures++;
+                    (++failures >= 3 ? data_error : msg_printf)("ERROR keyin: Bad real value.\n");
                     failed = true;
                 }
                 if (dtype == 'C' && !read_number(&a, nullptr, &im)) {
-                    std::printf("ERROR keyin: Bad imaginary value.\n");
-                    failures++;
+                    (++failures >= 3 ? data_error : msg_printf)("ERROR keyin: Bad imaginary value.\n");
                     failed = true;
                 }
                 if (!failed)
@@ -120,7 +130,7 @@ int main(int argc, char **argv)
                 skip_line(&a.in);
                 if (failures >= 3)
                     break;
-                std::printf("\nTry again ...\n");
+                msg_printf("\nTry again ...\n");
             }
             if (dtype == 'C')
                 out_printf(out->fp, "%g\t%g\n", re, im);
@@ -130,6 +140,6 @@ int main(int argc, char **argv)
                 out_printf(out->fp, "%d\t%g\n", j, re);
         }
 
-    std::printf("\t(Writing output to %s)\n", f.output_name);
+    msg_printf("\t(Writing output to %s)\n", f.output_name);
     return frame_finish(&f, out);
 }

@@ -2,7 +2,17 @@
 
 #include "dataline.h"
 #include "frame.h"
+#include "messages.h"
 #include "numio.h"
+
+static const char kUsage[] =
+    "packlist [-c] [-i] list [output]";
+static const char kHelp[] =
+    "Turns a plain list of numbers into a vector data file.\n"
+    "  -c            write a complex vector (imaginary parts 0.0)\n"
+    "  -i            the list holds index-value pairs: indices are dropped\n"
+    "Reads a plain list of numbers; writes a vector data file, by default the list\n"
+    "name cut at its last '.' plus \".vec\".\n";
 
 // Reads the next number of the list into *value; false at the end of the list. A word that is
 // not wholly a number ends the run with an error line, keeping what was written.
@@ -22,6 +32,8 @@ int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "packlist", kOneInput, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     f.plain_input = true;
     bool complex_out = false, indexed = false;
     if (argc < 2)
@@ -54,6 +66,6 @@ int main(int argc, char **argv)
         count++;
     }
     frame_close(&f, out);
-    std::printf("Read %d points\n", count);
+    msg_printf("Read %d points\n", count);
     return frame_finish(&f, out);
 }

@@ -2,12 +2,22 @@
 
 #include "dataline.h"
 #include "frame.h"
+#include "messages.h"
 #include "numio.h"
+
+static const char kUsage[] =
+    "unpacklist input [output]";
+static const char kHelp[] =
+    "Writes the values of a data file as a plain list.\n"
+    "Reads a data file; writes its values, one entry a line, by default to the input\n"
+    "name cut at its last '.' plus \".nums\".\n";
 
 int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "unpacklist", kOneInput, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     if (argc < 2)
         fatal("ERROR unpacklist: No input file on command line.");
     for (int i = 1; i < argc; i++) {
@@ -19,8 +29,8 @@ int main(int argc, char **argv)
     frame_require_inputs(&f);
     TypedFile *in = f.input[0];
     frame_output_name(&f, ".nums");
-    std::printf("\t(Writing output to %s)\n", f.output_name);
-    TypedFile out = {0, 0, in->dtype, plain_open(f.output_name, "w")};
+    msg_printf("\t(Writing output to %s)\n", f.output_name);
+    TypedFile out = {0, 0, in->dtype, frame_plain_output(&f)};
     if (!out.fp)
         fatal("ERROR unpacklist: Can't open output file '%s'.", f.output_name);
 
@@ -40,6 +50,6 @@ int main(int argc, char **argv)
         count++;
     }
     frame_close(&f, &out);
-    std::printf("Read %d points\n", count);
+    msg_printf("Read %d points\n", count);
     return frame_finish(&f, &out);
 }

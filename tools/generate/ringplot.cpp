@@ -3,14 +3,23 @@
 #include <cstring>
 
 #include "frame.h"
+#include "messages.h"
 #include "numio.h"
+
+static const char kUsage[] =
+    "ringplot [output]";
+static const char kHelp[] =
+    "Writes the unit circle as a complex plot file.\n"
+    "Reads nothing; writes the plot file, by default ringplot.dat.\n";
 
 int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "ringplot", kNoInputs, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     if (argc < 2) {
-        std::printf(" ringplot: No output file on command line.  Defaulting to 'ringplot.dat'.\n");
+        msg_printf(" ringplot: No output file on command line.  Defaulting to 'ringplot.dat'.\n");
         std::strcpy(f.output_name, "ringplot.dat");
         f.output_given = true;
     }

@@ -1,5 +1,6 @@
 // Stands alone: it writes its own header form and links nothing of the suite.
 #include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,22 +13,39 @@ namespace {
 constexpr int kTypedNameSize = 8000;
 constexpr double kTwoPi = 6.283185308;
 
+const char kHelp[] =
+    "Usage: wavemaker [-realvec] [-n count] [-freq cycles] [output]\n"
+    "       wavemaker --help | --version\n"
+    "Writes a sampled sinusoid as a vector data file.\n"
+    "  -realvec      write a real vector of the sine values\n"
+    "  -n count      the number of samples\n"
+    "  -freq cycles  the number of cycles in the vector (-f...)\n"
+    "  -h, --help    print this text and exit\n"
+    "  --version     print the version line and exit\n"
+    "Asks on standard input for what the command line does not give; writes a\n"
+    "vector data file.\n"
+    "The output - writes standard output, and the messages go to standard error.\n"
+    "See wavemaker(1).\n";
+
+// Where the messages go: standard error while the data goes to standard output ("-").
+FILE *messages = stdout;
+
 // Prints one error line, flushes and ends the run with status 1.
 [[noreturn]] void fail(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    std::vprintf(fmt, ap);
+    std::vfprintf(messages, fmt, ap);
     va_end(ap);
-    std::fflush(stdout);
+    std::fflush(messages);
     std::exit(1);
 }
 
 // Shows a prompt (no line end) before its answer is read.
 void ask(const char *prompt)
 {
-    std::fputs(prompt, stdout);
-    std::fflush(stdout);
+    std::fputs(prompt, messages);
+    std::fflush(messages);
 }
 
 }  // namespace
@@ -41,7 +59,10 @@ int main(int argc, char **argv)
     const char *name = nullptr;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
-        if (std::strcmp(arg, "-realvec") == 0) {
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--version") == 0) {
+            std::fputs(arg[2] == 'v' ? "wavemaker (Tally-Works) 1.1\n" : kHelp, stdout);
+            return std::fflush(stdout) == 0 && !stdout_closed ? 0 : 1;
+        } else if (std::strcmp(arg, "-realvec") == 0) {
             real_out = true;
         } else if (std::strcmp(arg, "-n") == 0) {
             if (++i == argc)
@@ -58,10 +79,15 @@ int main(int argc, char **argv)
             name = arg;
         }
     }
+    bool to_stdout = name && std::strcmp(name, "-") == 0;
+    if (to_stdout) {
+        messages = stderr;
+        std::signal(SIGPIPE, SIG_IGN);
+    }
 
-    std::printf("\n----------------------------------------------------------\n");
-    std::printf("Wavemaker - This utility produces a sinusoidal vector file.\n");
-    std::printf("----------------------------------------------------------\n\n");
+    std::fprintf(messages, "\n----------------------------------------------------------\n");
+    std::fprintf(messages, "Wavemaker - This utility produces a sinusoidal vector file.\n");
+    std::fprintf(messages, "----------------------------------------------------------\n\n");
 
     static char typed_name[kTypedNameSize];
     if (!name) {
@@ -87,19 +113,20 @@ int main(int argc, char **argv)
             fail("ERROR wavemaker: Frequency not float.\n");
     }
 
-    FILE *fp = std::fopen(name, "w");
+    // A typed "-" is a file of that name: the questions already went to standard output.
+    FILE *fp = to_stdout ? stdout : std::fopen(name, "w");
     if (!fp)
         fail("ERROR wavemaker: Cannot open '%s' for writing.\n", name);
-    std::printf("Frequency   = %f\n", freq);
-    std::printf("Nsamples    = %d\n", count);
+    std::fprintf(messages, "Frequency   = %f\n", freq);
+    std::fprintf(messages, "Nsamples    = %d\n", count);
     if (real_out) {
-        std::printf("Producing indexed real data. (Plot as 'viewplot %s')\n", name);
+        std::fprintf(messages, "Producing indexed real data. (Plot as 'viewplot %s')\n", name);
         std::fputs("! <Type> Real Vector </Type>\n", fp);
     } else {
-        std::printf("Producing complex data. (Plot as 'viewplot -a %s')\n", name);
+        std::fprintf(messages, "Producing complex data. (Plot as 'viewplot -a %s')\n", name);
         std::fputs("! <Type> Complex Vector </Type>\n", fp);
     }
-    std::printf("Output file = %s\n\n", name);
+    std::fprintf(messages, "Output file = %s\n\n", name);
 
     double w = (freq * kTwoPi) / count;
     // The count alone bounds the loop: once a write has failed, the rest is not worked out.
@@ -111,7 +138,7 @@ int main(int argc, char **argv)
             std::fprintf(fp, "%f\t%f\n", std::cos(angle), std::sin(angle));
     }
     bool failed = std::ferror(fp) != 0;
-    if (std::fclose(fp) != 0 || failed)
+    if ((to_stdout ? std::fflush(fp) != 0 || stdout_closed : std::fclose(fp) != 0) || failed)
         fail("ERROR wavemaker: Can't write output file '%s'.\n", name);
-    return std::fflush(stdout) == 0 && !stdout_closed ? 0 : 1;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) && !stdout_closed ? 0 : 1;
 }

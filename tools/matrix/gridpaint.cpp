@@ -4,7 +4,19 @@
 #include "complexnum.h"
 #include "dataline.h"
 #include "frame.h"
+#include "messages.h"
 #include "numio.h"
+
+static const char kUsage[] =
+    "gridpaint [-ascii] [-color] [-contr contrast] [-brightness brightness] input [output]";
+static const char kHelp[] =
+    "Renders a matrix as a PGM or PPM image.\n"
+    "  -ascii        write the plain (text) format (-as)\n"
+    "  -color        write a colour PPM image (-co)\n"
+    "  -contr c      multiply every entry by c first (-cont)\n"
+    "  -brightness b add b to every entry first (-brigh)\n"
+    "Reads a matrix data file; writes an image, by default the input name cut at\n"
+    "its last '.' plus \".ppm\".\n";
 
 constexpr int kFullScale = 255;
 constexpr int kPlainLineLimit = 70;
@@ -57,6 +69,8 @@ int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "gridpaint", kOneInput, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     if (argc < 2)
         fatal("ERROR gridpaint: No input file on command line.");
     int plain = 0, colour = 0;
@@ -96,8 +110,8 @@ int main(int argc, char **argv)
 
     // The image is no data file: a plain stream, no type header.
     frame_output_name(&f, ".ppm");
-    std::printf("\t(Writing output to %s)\n", f.output_name);
-    TypedFile out = {in->rows, in->cols, 'R', std::fopen(f.output_name, "wb")};
+    msg_printf("\t(Writing output to %s)\n", f.output_name);
+    TypedFile out = {in->rows, in->cols, 'R', frame_plain_output(&f)};
     if (!out.fp)
         fatal("ERROR gridpaint: Can't open output file '%s'.", f.output_name);
 
@@ -121,7 +135,7 @@ int main(int argc, char **argv)
     }
     std::fclose(in->fp);
     in->fp = nullptr;
-    std::printf("Max=%f, Min=%f\n", maximum, minimum);
+    msg_printf("Max=%f, Min=%f\n", maximum, minimum);
 
     std::fputs(colour ? (plain ? "P3\n" : "P6\n") : (plain ? "P2\n" : "P5\n"), out.fp);
     std::fputs("# Creator: Tally-Works version 1.1\n", out.fp);

@@ -7,7 +7,15 @@
 #include "cmatrix.h"
 #include "dataline.h"
 #include "frame.h"
+#include "messages.h"
 #include "numio.h"
+
+static const char kUsage[] =
+    "gridrecip input [output]";
+static const char kHelp[] =
+    "Writes the inverse of a square matrix.\n"
+    "Reads a square matrix data file; writes its inverse, by default the input name\n"
+    "cut at its last '.' plus \".inv\".\n";
 
 static int block_steps(int run);
 static void INVERT_CMATRIX(double *work, int n, const double **inverse_row);
@@ -16,6 +24,8 @@ int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "gridrecip", kOneInput, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     frame_walk(&f, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)
@@ -154,14 +164,14 @@ static void INVERT_CMATRIX(double *work, int n, const double **inverse_row)
                 std::swap(peaks[p.row], peaks[e]);
             }
             if (p.modulus == 0)
-                std::puts("Covariance Matrix is not invertible because it has a zero diagonal element.");
+                data_error("Covariance Matrix is not invertible because it has a zero diagonal element.\n");
             WorkRow &pivot = rows[e];
             catch_up(pivot.right, width, pivot, pivot.right_from, e, first, panel_right);
             double u = pg * pg + pf * pf;
             for (double *half : {pivot.left, pivot.right}) {
                 if (u == 0) {
                     for (int j = 0; j < n; j++) {
-                        std::printf("ERROR:%c Divide by ZERO.\n", 7);
+                        data_error("ERROR:%c Divide by ZERO.\n", 7);
                         half[j] = 1e10;
                         half[width + j] = 0;
                     }

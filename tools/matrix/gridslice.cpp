@@ -4,10 +4,22 @@
 #include "frame.h"
 #include "numio.h"
 
+static const char kUsage[] =
+    "gridslice -row number input [output]\n"
+    "gridslice -col number input [output]";
+static const char kHelp[] =
+    "Copies one row or one column of a matrix into a vector.\n"
+    "  -row number   copy row number (from 1); -r, -ro ... are the same option\n"
+    "  -col number   copy column number (from 1); -c, -co ... are the same option\n"
+    "Reads a matrix data file; writes a vector data file, by default the input name\n"
+    "cut at its last '.' plus \".vec\".\n";
+
 int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "gridslice", kOneInput, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     if (argc < 2)
         fatal("ERROR gridslice: No input file on command line.");
     int row = -1, col = -1;

@@ -2,12 +2,27 @@
 
 #include "dataline.h"
 #include "frame.h"
+#include "messages.h"
 #include "numio.h"
+
+static const char kUsage[] =
+    "gridsplice [-r|-c|-row number|-col number] first vector [output]";
+static const char kHelp[] =
+    "Inserts a vector into a matrix as a row or a column.\n"
+    "  -r            append the vector after the last row\n"
+    "  -c            append the vector after the last column\n"
+    "  -row number   insert the vector as row number (from 1)\n"
+    "  -col number   insert the vector as column number (from 1)\n"
+    "Reads a matrix (or vector) data file and a vector data file; writes a matrix\n"
+    "data file, by default the first name cut at its last '.' plus \".mat\".\n";
 
 int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "gridsplice", kTwoInputs, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
+    f.reads_twice = true;
     if (argc < 2)
         fatal("ERROR gridsplice: No input files on command line.");
     int append_row = 0, append_col = 0, row = -1, col = -1;
@@ -63,8 +78,7 @@ int main(int argc, char **argv)
         long long n = 0;
         while (next_data_line(&count))
             n++;
-        std::fclose(a->fp);
-        a = f.input[0] = file_open_read(f.input_name[0]);
+        a = frame_reopen_input(&f, 0);
         if (!a->fp)
             fatal("ERROR gridsplice: Can't open input file 1 '%s'.", f.input_name[0]);
         bool column = append_col || col > 0;
@@ -93,10 +107,10 @@ int main(int argc, char **argv)
     double *first = static_cast<double *>(frame_alloc(&f, out_rows * out_cols * parts, sizeof(double)));
     double *vec =
         static_cast<double *>(frame_alloc(&f, static_cast<long long>(length) * parts, sizeof(double)));
-    std::printf("\t(Writing output to '%s' (%d x %d).)\n", f.output_name, static_cast<int>(out_rows),
+    msg_printf("\t(Writing output to '%s' (%d x %d).)\n", f.output_name, static_cast<int>(out_rows),
                 static_cast<int>(out_cols));
     TypedFile *out =
-        file_open_write(f.output_name, a->dtype, static_cast<int>(out_rows), static_cast<int>(out_cols));
+        frame_create_output(&f, a->dtype, static_cast<int>(out_rows), static_cast<int>(out_cols));
     if (!out->fp)
         fatal("ERROR gridsplice: Can't open output file '%s'.", f.output_name);
 
@@ -127,7 +141,7 @@ int main(int argc, char **argv)
         else
             read_real_entry(&r, f.tool, 1, &p, &re);
         if (p < 0 || p >= length) {
-            std::printf(
+            data_error(
                 "ERROR gridsplice: Index %d on line %d is outside the vector (0 to %d); line skipped.\n", p,
                 r.number, length - 1);
             if (p >= length)
@@ -141,7 +155,7 @@ int main(int argc, char **argv)
         p++;
     }
     if (p < length)
-        std::printf("ERROR gridsplice: Insufficient vector entries, %d vs. %d\n", p, length);
+        msg_printf("ERROR gridsplice: Insufficient vector entries, %d vs. %d\n", p, length);
 
     size_t next = 0;
     for (int i = 0; i < out_rows; i++)

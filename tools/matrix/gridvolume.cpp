@@ -5,12 +5,20 @@
 #include "cmatrix.h"
 #include "frame.h"
 
+static const char kUsage[] =
+    "gridvolume input";
+static const char kHelp[] =
+    "Prints the determinant of a square matrix.\n"
+    "Reads a square matrix data file; prints \"Determinant = ...\" on standard output.\n";
+
 static ComplexNum DET_CMATRIX(double *work, int n);
 
 int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "gridvolume", kOneInput, kNoOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     frame_walk(&f, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)

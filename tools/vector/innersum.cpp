@@ -16,6 +16,22 @@ static const char kTool[] = "hermsum";
 static const char kTool[] = "innersum";
 #endif
 
+#if TALLY_HERMSUM
+static const char kUsage[] =
+    "hermsum first second";
+static const char kHelp[] =
+    "Prints the dot product of two data files, the second conjugated.\n"
+    "Reads two data files of one type and shape; prints \"Dot Product = ...\" on\n"
+    "standard output.\n";
+#else
+static const char kUsage[] =
+    "innersum first second";
+static const char kHelp[] =
+    "Prints the dot product of two data files.\n"
+    "Reads two data files of one type and shape; prints \"Dot Product = ...\" on\n"
+    "standard output.\n";
+#endif
+
 // Reads one entry of input `input` from r. Only the first file's indices are checked; the second
 // file's are skipped unread.
 static void read_term(const Frame *f, int input, LineReader *r, ComplexNum *part, ComplexNum *entry)
@@ -39,6 +55,8 @@ int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, kTool, kTwoInputs, kNoOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     f.missing_text = "Missing input file on command line.";
     frame_walk(&f, argc, argv);
     TypedFile *a = f.input[0], *b = f.input[1];

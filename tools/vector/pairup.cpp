@@ -4,10 +4,19 @@
 #include "frame.h"
 #include "numio.h"
 
+static const char kUsage[] =
+    "pairup xfile yfile [output]";
+static const char kHelp[] =
+    "Pairs the values of two real vectors as x-y lines.\n"
+    "Reads two real vector data files; writes \"x y\" lines, by default to the first\n"
+    "name cut at its last '.' plus \".xy\".\n";
+
 int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "pairup", kTwoInputs, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     f.missing_text = "Missing input file on command line.";
     f.guard_after_walk = true;
     frame_walk(&f, argc, argv);

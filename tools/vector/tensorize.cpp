@@ -7,6 +7,13 @@
 #include "frame.h"
 #include "numio.h"
 
+static const char kUsage[] =
+    "tensorize first second [output]";
+static const char kHelp[] =
+    "Writes the outer product of two vectors as a matrix.\n"
+    "Reads two vector data files of one type; writes a matrix data file, by default\n"
+    "the first name cut at its last '.' plus \".new\".\n";
+
 // Counts the data lines of input `input`, then opens it afresh for the reading pass, with
 // rows set to the count and cols to 1.
 static int count_entries(Frame *f, int input)
@@ -24,16 +31,13 @@ static int count_entries(Frame *f, int input)
             fatal("ERROR tensorize: Too many entries in file '%s'.", f->input_name[input]);
         n++;
     }
-    std::fclose(f->input[input]->fp);
-    std::free(f->input[input]);
-    TypedFile *in = file_open_read(f->input_name[input]);
+    TypedFile *in = frame_reopen_input(f, input);
     if (!in->fp)
         fatal(input == 0 ? "ERROR tensorize: Can't open first input file '%s'."
                          : "ERROR tensorize: Can't open second input file '%s'.",
               f->input_name[input]);
     in->rows = n;
     in->cols = 1;
-    f->input[input] = in;
     return n;
 }
 
@@ -41,6 +45,9 @@ int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "tensorize", kTwoInputs, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
+    f.reads_twice = true;
     f.missing_text = "Missing input file on command line.";
     frame_walk(&f, argc, argv);
     if (!f.input[0]->fp)

@@ -5,6 +5,13 @@
 #include "frame.h"
 #include "numio.h"
 
+static const char kUsage[] =
+    "zipscale first second [output]";
+static const char kHelp[] =
+    "Multiplies two data files entry by entry.\n"
+    "Reads two data files of one type and shape; writes their product, by default\n"
+    "the first name cut at its last '.' plus \".new\".\n";
+
 // One entry of an input: its indices and value when real, its parts when complex.
 struct Entry {
     int index[2];
@@ -33,6 +40,8 @@ int main(int argc, char **argv)
 {
     Frame f;
     frame_init(&f, "zipscale", kTwoInputs, kOutputSlot);
+    f.usage = kUsage;
+    f.help = kHelp;
     f.missing_text = "Missing input file on command line.";
     frame_walk(&f, argc, argv);
     TypedFile *a = f.input[0], *b = f.input[1];

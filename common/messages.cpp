@@ -1,0 +1,98 @@
+#include "messages.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+enum Where { TO_STDOUT, TO_STDERR, HELD };
+Where where = TO_STDOUT;
+std::string held;
+Where held_default = TO_STDOUT;
+bool data_errors = false;
+
+void release(Where to)
+{
+    where = to;
+    if (!held.empty()) {
+        std::fwrite(held.data(), 1, held.size(), to == TO_STDERR ? stderr : stdout);
+        held.clear();
+    }
+}
+
+}  // namespace
+
+int msg_vprintf(const char *fmt, va_list ap)
+{
+    if (where != HELD)
+        return std::vfprintf(where == TO_STDERR ? stderr : stdout, fmt, ap);
+    va_list again;
+    va_copy(again, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    if (n > 0) {
+        size_t at = held.size();
+        held.resize(at + static_cast<size_t>(n) + 1);
+        std::vsnprintf(&held[at], static_cast<size_t>(n) + 1, fmt, again);
+        held.resize(at + static_cast<size_t>(n));
+    }
+    va_end(again);
+    return n;
+}
+
+int msg_printf(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int n = msg_vprintf(fmt, ap);
+    va_end(ap);
+    return n;
+}
+
+int data_error(const char *fmt, ...)
+{
+    data_errors = true;
+    va_list ap;
+    va_start(ap, fmt);
+    int n = msg_vprintf(fmt, ap);
+    va_end(ap);
+    return n;
+}
+
+bool data_errors_reported() { return data_errors; }
+
+void messages_to_stderr()
+{
+    // What went to standard output before stays ahead of what follows.
+    std::fflush(stdout);
+    release(TO_STDERR);
+}
+
+void messages_hold()
+{
+    if (where == TO_STDOUT)
+        where = HELD;
+}
+
+void messages_default(bool to_stderr) { held_default = to_stderr ? TO_STDERR : TO_STDOUT; }
+
+void messages_to_stdout()
+{
+    if (where == HELD)
+        release(TO_STDOUT);
+}
+
+bool messages_on_stderr() { return where == TO_STDERR; }
+
+void msg_flush()
+{
+    if (where == HELD)
+        release(held_default);
+    std::fflush(where == TO_STDERR ? stderr : stdout);
+}
+
+void msg_exit(int status)
+{
+    msg_flush();
+    std::exit(status);
+}

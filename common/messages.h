@@ -1,0 +1,52 @@
+#ifndef TALLY_MESSAGES_H
+#define TALLY_MESSAGES_H
+
+#include <cstdarg>
+#include <cstdio>
+
+// Where a run's messages go, and the record of the errors it reported on its data. Messages go
+// to standard output; while the data file goes to standard output they go to standard error, so
+// that the data stream carries only data. Every message of the library and the tools is printed
+// through here.
+
+// Prints a message (printf's format) where messages go.
+int msg_printf(const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+int msg_vprintf(const char *fmt, va_list ap);
+
+// msg_printf for an error on the data that the run survives (a word that did not convert, a
+// line cut, a division by zero ...): also records it, so that the run ends with status 2.
+int data_error(const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Whether data_error was called in this process.
+bool data_errors_reported();
+
+// Sends every message from now on to standard error: the data file goes to standard output.
+void messages_to_stderr();
+
+// Holds the messages back until it is known where the data goes, which the command line tells
+// only when it has been read. messages_to_stdout and messages_to_stderr print what was held, in
+// order; an end of the run (msg_flush, msg_exit) before that sends it where messages_default
+// last said (standard output at first).
+void messages_hold();
+void messages_default(bool to_stderr);
+void messages_to_stdout();
+
+// Whether messages go to standard error.
+bool messages_on_stderr();
+
+// Flushes the messages (what was held goes where messages_default said).
+void msg_flush();
+
+// msg_flush, then ends the process with status.
+[[noreturn]] void msg_exit(int status);
+
+#endif
