@@ -201,7 +201,7 @@ CLI_TABLE(Gridsplice)
                       "1 1\t0.000000e+00\n1 2\t9.000000e+00\n"}}},
         {"surplus entries are not read", 0, {{"a.dat", m22}, {"v.vec", v98 + "x y\n"}}, {"a.dat", "v.vec", "-r"}, w32,
          {{"a.mat", append_row}}},
-        {"shortage", 0, {{"a.dat", m22}, {"v.vec", kRealVec + "0 9\n"}}, {"a.dat", "v.vec", "-r"},
+        {"shortage", 2, {{"a.dat", m22}, {"v.vec", kRealVec + "0 9\n"}}, {"a.dat", "v.vec", "-r"},
          w32 + "ERROR gridsplice: Insufficient vector entries, 1 vs. 2\n",
          {{"a.mat", h32 + "0 0\t1.000000e+00\n0 1\t2.000000e+00\n1 0\t3.000000e+00\n1 1\t4.000000e+00\n"
                           "2 0\t9.000000e+00\n2 1\t0.000000e+00\n"}}},

@@ -155,7 +155,7 @@ int main(int argc, char **argv)
         p++;
     }
     if (p < length)
-        msg_printf("ERROR gridsplice: Insufficient vector entries, %d vs. %d\n", p, length);
+        data_error("ERROR gridsplice: Insufficient vector entries, %d vs. %d\n", p, length);
 
     size_t next = 0;
     for (int i = 0; i < out_rows; i++)
