@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#if !defined(TALLY_PORTABLE) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 VectorForm widest_form()
@@ -38,3 +42,266 @@ bool set_vector_form(VectorForm f)
 // ---- matrix rows ----------------------------------------------------------------------------
 
 // ---- transforms -----------------------------------------------------------------------------
+
+namespace {
+
+// The columns of a stage are taken eight at a time: their sums run side by side.
+constexpr int kStageLanes = 8;
+
+// Where the entries of column col of the stage's table begin.
+inline const double *stage_column(const MixedStage &s, int col)
+{
+    int k = col >= s.tw_from[2] ? 2 : col >= s.tw_from[1] ? 1 : 0;
+    return s.tw[k] + 2L * s.f * (col - s.tw_from[k]);
+}
+
+// Column b's twiddles lie in one column of the table, from row (a*b)/q on, rotating: lane t
+// reads at[t] + 2*j, less 2*f once j reaches lim[t].
+inline void stage_lanes(const MixedStage &s, int a, int bt, int lanes, const double **at, int *lim)
+{
+    int p = a * bt, col = p % s.q, row = p / s.q;
+    for (int t = 0; t < lanes; t++) {
+        at[t] = stage_column(s, col) + 2L * row;
+        lim[t] = s.f - row;
+        col += a;
+        if (col >= s.q) {
+            col -= s.q;
+            row++;
+        }
+    }
+}
+
+void mixed_stage_plain(const MixedStage &s, int a_lo, int a_hi, int b_lo, int b_hi)
+{
+    const int f = s.f, q = s.q, st = s.src_step;
+    for (int bt = b_lo; bt < b_hi; bt += kStageLanes) {
+        int nb = b_hi - bt < kStageLanes ? b_hi - bt : kStageLanes;
+        for (int a = a_lo; a < a_hi; a++) {
+            const double *at[kStageLanes];
+            int lim[kStageLanes];
+            double acc_re[kStageLanes], acc_im[kStageLanes];
+            stage_lanes(s, a, bt, nb, at, lim);
+            for (int t = 0; t < nb; t++)
+                acc_re[t] = acc_im[t] = 0;
+            const double *xr = s.src_re + static_cast<long>(bt) * st, *xi = s.src_im + static_cast<long>(bt) * st;
+            long row_step = static_cast<long>(q) * st;
+            for (int m = 0, j = 0; m < f; m++, xr += row_step, xi += row_step) {
+                for (int t = 0; t < nb; t++) {
+                    const double *w = at[t] + 2L * (j >= lim[t] ? j - f : j);
+                    double wr = w[0], wi = w[1], vr = xr[t * st], vi = xi[t * st];
+                    acc_re[t] = acc_re[t] + (wr * vr - wi * vi);
+                    acc_im[t] = acc_im[t] + (wr * vi + wi * vr);
+                }
+                j += a;
+                if (j >= f)
+                    j -= f;
+            }
+            double *yr = s.dst_re + static_cast<long>(a) * q + bt, *yi = s.dst_im + static_cast<long>(a) * q + bt;
+            for (int t = 0; t < nb; t++) {
+                yr[t] = acc_re[t];
+                yi[t] = acc_im[t];
+            }
+        }
+    }
+}
+
+// Four outputs side by side so that their additions overlap; each keeps its own order.
+void direct_block_plain(const DirectBlock &d, int c_lo, int c_hi)
+{
+    const int r = d.r, st = d.src_step;
+    const double *xr = d.src_re, *xi = d.src_im;
+    int c = c_lo;
+    for (; c + 4 <= c_hi; c += 4) {
+        double acc_re[4] = {0, 0, 0, 0}, acc_im[4] = {0, 0, 0, 0};
+        int e[4] = {0, 0, 0, 0};
+        for (int m = 0; m < r; m++) {
+            double vr = xr[static_cast<long>(m) * st], vi = xi[static_cast<long>(m) * st];
+            for (int u = 0; u < 4; u++) {
+                double wr = d.tw_re[e[u]], wi = d.tw_im[e[u]];
+                acc_re[u] = acc_re[u] + (wr * vr - wi * vi);
+                acc_im[u] = acc_im[u] + (wr * vi + wi * vr);
+                e[u] += c + u;
+                if (e[u] >= r)
+                    e[u] -= r;
+            }
+        }
+        for (int u = 0; u < 4; u++) {
+            d.dst_re[c + u] = acc_re[u];
+            d.dst_im[c + u] = acc_im[u];
+        }
+    }
+    for (; c < c_hi; c++) {
+        double acc_re = 0, acc_im = 0;
+        for (int m = 0, e = 0; m < r; m++) {
+            double wr = d.tw_re[e], wi = d.tw_im[e];
+            double vr = xr[static_cast<long>(m) * st], vi = xi[static_cast<long>(m) * st];
+            acc_re = acc_re + (wr * vr - wi * vi);
+            acc_im = acc_im + (wr * vi + wi * vr);
+            e += c;
+            if (e >= r)
+                e -= r;
+        }
+        d.dst_re[c] = acc_re;
+        d.dst_im[c] = acc_im;
+    }
+}
+
+#if !defined(TALLY_PORTABLE) && defined(__GNUC__) && defined(__x86_64__)
+#define TALLY_TRANSFORMS_AVX2 1
+
+// The twiddles of four lanes, each entry's two parts side by side at w0 .. w3, as a vector of
+// real parts and one of imaginary parts.
+__attribute__((target("avx2"))) inline void pick4(const double *w0, const double *w1, const double *w2,
+                                                  const double *w3, __m256d *wr, __m256d *wi)
+{
+    __m256d lo = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(w0)), _mm_loadu_pd(w2), 1);
+    __m256d hi = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(w1)), _mm_loadu_pd(w3), 1);
+    *wr = _mm256_unpacklo_pd(lo, hi);
+    *wi = _mm256_unpackhi_pd(lo, hi);
+}
+
+// Eight columns in two groups of four lanes. For most j every lane wraps alike (lim falls from
+// lane to lane), so the eight column pointers stay fixed and one shift serves them all. An
+// interleaved source is split by unpacking, which leaves the lanes of a group in the order 0, 2,
+// 1, 3: the pointers follow that order and the sums are put back in order as they are stored.
+__attribute__((target("avx2"))) void mixed_stage_avx2(const MixedStage &s, int a_lo, int a_hi, int b_lo,
+                                                      int b_hi)
+{
+    const int f = s.f, q = s.q, st = s.src_step;
+    const bool interleaved = st == 2;
+    int bt = b_lo;
+    for (; bt + kStageLanes <= b_hi; bt += kStageLanes) {
+        for (int a = a_lo; a < a_hi; a++) {
+            const double *lane_at[kStageLanes], *at[kStageLanes];
+            int lane_lim[kStageLanes], lim[kStageLanes];
+            stage_lanes(s, a, bt, kStageLanes, lane_at, lane_lim);
+            for (int t = 0; t < kStageLanes; t++) {
+                int k = interleaved ? (t & 4) | ((t & 1) << 1) | ((t >> 1) & 1) : t;
+                at[k] = lane_at[t];
+                lim[k] = lane_lim[t];
+            }
+            // No lane wraps below the smallest limit; every lane from the largest on.
+            int none_below = lane_lim[kStageLanes - 1], all_from = lane_lim[0];
+            const double *p0 = at[0], *p1 = at[1], *p2 = at[2], *p3 = at[3];
+            const double *p4 = at[4], *p5 = at[5], *p6 = at[6], *p7 = at[7];
+            __m256d re0 = _mm256_setzero_pd(), re1 = re0, im0 = re0, im1 = re0;
+            const double *xr = s.src_re + static_cast<long>(bt) * st, *xi = s.src_im + static_cast<long>(bt) * st;
+            long row_step = static_cast<long>(q) * st;
+            for (int m = 0, j = 0; m < f; m++, xr += row_step, xi += row_step) {
+                __m256d wr0, wr1, wi0, wi1;
+                if (j < none_below || j >= all_from) {
+                    long d = 2L * (j < none_below ? j : j - f);
+                    pick4(p0 + d, p1 + d, p2 + d, p3 + d, &wr0, &wi0);
+                    pick4(p4 + d, p5 + d, p6 + d, p7 + d, &wr1, &wi1);
+                } else {
+                    const double *w[kStageLanes];
+                    for (int t = 0; t < kStageLanes; t++)
+                        w[t] = at[t] + 2L * (j >= lim[t] ? j - f : j);
+                    pick4(w[0], w[1], w[2], w[3], &wr0, &wi0);
+                    pick4(w[4], w[5], w[6], w[7], &wr1, &wi1);
+                }
+                __m256d vr0, vr1, vi0, vi1;
+                if (interleaved) {
+                    __m256d x0 = _mm256_loadu_pd(xr), x1 = _mm256_loadu_pd(xr + 4);
+                    __m256d x2 = _mm256_loadu_pd(xr + 8), x3 = _mm256_loadu_pd(xr + 12);
+                    vr0 = _mm256_unpacklo_pd(x0, x1);
+                    vi0 = _mm256_unpackhi_pd(x0, x1);
+                    vr1 = _mm256_unpacklo_pd(x2, x3);
+                    vi1 = _mm256_unpackhi_pd(x2, x3);
+                } else {
+                    vr0 = _mm256_loadu_pd(xr);
+                    vr1 = _mm256_loadu_pd(xr + 4);
+                    vi0 = _mm256_loadu_pd(xi);
+                    vi1 = _mm256_loadu_pd(xi + 4);
+                }
+                re0 = _mm256_add_pd(re0, _mm256_sub_pd(_mm256_mul_pd(wr0, vr0), _mm256_mul_pd(wi0, vi0)));
+                im0 = _mm256_add_pd(im0, _mm256_add_pd(_mm256_mul_pd(wr0, vi0), _mm256_mul_pd(wi0, vr0)));
+                re1 = _mm256_add_pd(re1, _mm256_sub_pd(_mm256_mul_pd(wr1, vr1), _mm256_mul_pd(wi1, vi1)));
+                im1 = _mm256_add_pd(im1, _mm256_add_pd(_mm256_mul_pd(wr1, vi1), _mm256_mul_pd(wi1, vr1)));
+                j += a;
+                if (j >= f)
+                    j -= f;
+            }
+            if (interleaved) {
+                re0 = _mm256_permute4x64_pd(re0, 0xD8);
+                re1 = _mm256_permute4x64_pd(re1, 0xD8);
+                im0 = _mm256_permute4x64_pd(im0, 0xD8);
+                im1 = _mm256_permute4x64_pd(im1, 0xD8);
+            }
+            double *yr = s.dst_re + static_cast<long>(a) * q + bt, *yi = s.dst_im + static_cast<long>(a) * q + bt;
+            _mm256_storeu_pd(yr, re0);
+            _mm256_storeu_pd(yr + 4, re1);
+            _mm256_storeu_pd(yi, im0);
+            _mm256_storeu_pd(yi + 4, im1);
+        }
+    }
+    if (bt < b_hi)
+        mixed_stage_plain(s, a_lo, a_hi, bt, b_hi);
+}
+
+// Four entries of a split table at base[o0 .. o3].
+__attribute__((target("avx2"))) inline __m256d pick4(const double *base, int o0, int o1, int o2, int o3)
+{
+    __m128d lo = _mm_loadh_pd(_mm_load_sd(base + o0), base + o1);
+    __m128d hi = _mm_loadh_pd(_mm_load_sd(base + o2), base + o3);
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
+}
+
+// Eight outputs c side by side, each with its own table index; the source entry is shared.
+// The indexes advance in one register and are read back one by one.
+__attribute__((target("avx2"))) void direct_block_avx2(const DirectBlock &d, int c_lo, int c_hi)
+{
+    const int r = d.r, st = d.src_step;
+    int c = c_lo;
+    const __m256i rv = _mm256_set1_epi32(r), rm1 = _mm256_set1_epi32(r - 1);
+    for (; c + 8 <= c_hi; c += 8) {
+        __m256i step = _mm256_setr_epi32(c, c + 1, c + 2, c + 3, c + 4, c + 5, c + 6, c + 7);
+        __m256i e = _mm256_setzero_si256();
+        __m256d re0 = _mm256_setzero_pd(), re1 = re0, im0 = re0, im1 = re0;
+        for (int m = 0; m < r; m++) {
+            __m256d vr = _mm256_set1_pd(d.src_re[static_cast<long>(m) * st]);
+            __m256d vi = _mm256_set1_pd(d.src_im[static_cast<long>(m) * st]);
+            alignas(32) int at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(at), e);
+            __m256d wr0 = pick4(d.tw_re, at[0], at[1], at[2], at[3]), wr1 = pick4(d.tw_re, at[4], at[5], at[6], at[7]);
+            __m256d wi0 = pick4(d.tw_im, at[0], at[1], at[2], at[3]), wi1 = pick4(d.tw_im, at[4], at[5], at[6], at[7]);
+            re0 = _mm256_add_pd(re0, _mm256_sub_pd(_mm256_mul_pd(wr0, vr), _mm256_mul_pd(wi0, vi)));
+            im0 = _mm256_add_pd(im0, _mm256_add_pd(_mm256_mul_pd(wr0, vi), _mm256_mul_pd(wi0, vr)));
+            re1 = _mm256_add_pd(re1, _mm256_sub_pd(_mm256_mul_pd(wr1, vr), _mm256_mul_pd(wi1, vi)));
+            im1 = _mm256_add_pd(im1, _mm256_add_pd(_mm256_mul_pd(wr1, vi), _mm256_mul_pd(wi1, vr)));
+            e = _mm256_add_epi32(e, step);
+            e = _mm256_sub_epi32(e, _mm256_and_si256(rv, _mm256_cmpgt_epi32(e, rm1)));
+        }
+        _mm256_storeu_pd(d.dst_re + c, re0);
+        _mm256_storeu_pd(d.dst_re + c + 4, re1);
+        _mm256_storeu_pd(d.dst_im + c, im0);
+        _mm256_storeu_pd(d.dst_im + c + 4, im1);
+    }
+    if (c < c_hi)
+        direct_block_plain(d, c, c_hi);
+}
+#endif
+
+}  // namespace
+
+void mixed_stage_span(const MixedStage &s, int a_lo, int a_hi, int b_lo, int b_hi)
+{
+#ifdef TALLY_TRANSFORMS_AVX2
+    if (vector_form() == VECTOR_AVX2) {
+        mixed_stage_avx2(s, a_lo, a_hi, b_lo, b_hi);
+        return;
+    }
+#endif
+    mixed_stage_plain(s, a_lo, a_hi, b_lo, b_hi);
+}
+
+void direct_block_span(const DirectBlock &d, int c_lo, int c_hi)
+{
+#ifdef TALLY_TRANSFORMS_AVX2
+    if (vector_form() == VECTOR_AVX2) {
+        direct_block_avx2(d, c_lo, c_hi);
+        return;
+    }
+#endif
+    direct_block_plain(d, c_lo, c_hi);
+}

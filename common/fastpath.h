@@ -31,4 +31,35 @@ bool set_vector_form(VectorForm f);
 
 // ---- transforms -----------------------------------------------------------------------------
 
+// One stage of the mixed-radix FFT on one block of f*q entries, for the rows a in [a_lo, a_hi)
+// and the columns b in [b_lo, b_hi) of its target:
+//   dst[a*q + b] = sum over m = 0 .. f-1 of W[(a*b + q*(a*m mod f)) mod f*q] * src[b + m*q],
+// each term (W.re*x.re - W.im*x.im, W.re*x.im + W.im*x.re) added to a sum that starts at 0, in
+// the order of m. The stage's table is held by columns of the f x q matrix it forms, each
+// column's f entries W[row*q + col] in row order with the two parts side by side; the columns
+// lie in up to three runs: column col of run k (tw_from[k] <= col) starts at
+// tw[k] + 2*f*(col - tw_from[k]). The source is split (src_step 1) or the interleaved parts of a
+// ComplexNum array (src_step 2); the target is split.
+struct MixedStage {
+    const double *src_re, *src_im;
+    int src_step;
+    double *dst_re, *dst_im;
+    const double *tw[3];
+    int tw_from[3];
+    int f, q;
+};
+void mixed_stage_span(const MixedStage &s, int a_lo, int a_hi, int b_lo, int b_hi);
+
+// The direct r-point transform of one block for the outputs c in [c_lo, c_hi):
+//   dst[c] = sum over m = 0 .. r-1 of W[c*m mod r] * src[m], terms as above, with the table
+// (tw_re, tw_im) holding W[0 .. r) in order. The source is split or interleaved as above.
+struct DirectBlock {
+    const double *src_re, *src_im;
+    int src_step;
+    double *dst_re, *dst_im;
+    const double *tw_re, *tw_im;
+    int r;
+};
+void direct_block_span(const DirectBlock &d, int c_lo, int c_hi);
+
 #endif

@@ -1,5 +1,8 @@
 #include "fft.h"
 
+#include "fastpath.h"
+#include "threads.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +19,10 @@ constexpr char kBell = 7;
 constexpr int kMaxFactors = 40;
 // Blocks of up to this many entries go through all their radix-2 stages while they sit in cache.
 constexpr int kCacheBlock = 2048;
-// Entries of one stage row taken together, so the rows a stage sums over stay in cache.
-constexpr int kStageTile = 64;
+// A stage or pass of at least this many multiply-adds is shared out among the threads.
+constexpr long kThreadedWork = 1 << 19;
+// Stage columns go to a thread in runs of this many, so that its lanes stay full.
+constexpr int kColumnRun = 8;
 
 #if defined(__GNUC__)
 // Two doubles in one register; each lane does what the scalar formula does.
@@ -128,88 +133,6 @@ void bit_reverse(const ComplexNum *x, ComplexNum *y, int N)
                 }
             }
     }
-}
-
-// Steps a table index by step (both below n) and wraps it; written as a select, not a jump,
-// since the wrap follows no pattern a branch predictor could learn.
-inline int advance(int e, int step, int n)
-{
-    e += step;
-    return e >= n ? e - n : e;
-}
-
-// Stage (f, q) of the mixed-radix engine over source (sr, si) into target (tr, ti):
-// target[b0 + a*q + b] = sum over m of W[(a*b*A + m*a*B) mod N] * source[b0 + b + m*q].
-// Tiles of b are summed for every a while their f source rows stay in cache; each target entry
-// still adds its terms in the order m = 0 .. f-1.
-void mixed_stage(const double *sr, const double *si, double *tr, double *ti, int N, int f, int q,
-                 const double *T1, const double *T2)
-{
-    int L = f * q, A = N / L, B = N / f;
-    if (q == 1) {
-        // The final direct transforms: one sum per entry over a block of f. Four entries are
-        // summed side by side so that their additions overlap; each keeps its own order.
-        for (int b0 = 0; b0 < N; b0 += L) {
-            const double *xr = sr + b0, *xi = si + b0;
-            int a = 0;
-            for (; a + 4 <= f; a += 4) {
-                double acc_re[4] = {0, 0, 0, 0}, acc_im[4] = {0, 0, 0, 0};
-                int e[4] = {0, 0, 0, 0};
-                for (int m = 0; m < f; m++)
-                    for (int u = 0; u < 4; u++) {
-                        double wr = T2[e[u]], wi = T1[e[u]];
-                        acc_re[u] = acc_re[u] + (wr * xr[m] - wi * xi[m]);
-                        acc_im[u] = acc_im[u] + (wr * xi[m] + wi * xr[m]);
-                        e[u] = advance(e[u], (a + u) * B, N);
-                    }
-                for (int u = 0; u < 4; u++) {
-                    tr[b0 + a + u] = acc_re[u];
-                    ti[b0 + a + u] = acc_im[u];
-                }
-            }
-            for (; a < f; a++) {
-                double acc_re = 0, acc_im = 0;
-                for (int m = 0, e = 0; m < f; m++, e = advance(e, a * B, N)) {
-                    double wr = T2[e], wi = T1[e];
-                    acc_re = acc_re + (wr * xr[m] - wi * xi[m]);
-                    acc_im = acc_im + (wr * xi[m] + wi * xr[m]);
-                }
-                tr[b0 + a] = acc_re;
-                ti[b0 + a] = acc_im;
-            }
-        }
-        return;
-    }
-    double acc_re[kStageTile], acc_im[kStageTile];
-    for (int b0 = 0; b0 < N; b0 += L)
-        for (int bt = 0; bt < q; bt += kStageTile) {
-            int nb = q - bt < kStageTile ? q - bt : kStageTile;
-            for (int a = 0; a < f; a++) {
-                int step_b = a * A, step_m = a * B;
-                int e_m = static_cast<int>(static_cast<long long>(a) * bt * A % N);
-                for (int j = 0; j < nb; j++)
-                    acc_re[j] = acc_im[j] = 0;
-                for (int m = 0; m < f; m++, e_m = advance(e_m, step_m, N)) {
-                    const double *xr = sr + b0 + bt + m * q, *xi = si + b0 + bt + m * q;
-                    for (int j = 0, e = e_m; j < nb; j++, e = advance(e, step_b, N)) {
-                        double wr = T2[e], wi = T1[e];
-                        acc_re[j] = acc_re[j] + (wr * xr[j] - wi * xi[j]);
-                        acc_im[j] = acc_im[j] + (wr * xi[j] + wi * xr[j]);
-                    }
-                }
-                double *yr = tr + b0 + a * q + bt, *yi = ti + b0 + a * q + bt;
-                for (int j = 0; j < nb; j++) {
-                    yr[j] = acc_re[j];
-                    yi[j] = acc_im[j];
-                }
-            }
-        }
-}
-
-void negate(double *v, int n)
-{
-    for (int k = 0; k < n; k++)
-        v[k] = -v[k];
 }
 
 void scale(ComplexNum *y, int N)
@@ -328,6 +251,107 @@ void fft(ComplexNum *y, int N, int direction, double *T1, double *T2)
     radix2(y, y, N, direction, T1, T2);
 }
 
+namespace {
+
+struct FactorList {
+    int factor[kMaxFactors + 1], quotient[kMaxFactors + 1], n = 0;
+};
+
+// Largest divisor not above the square root first; stop once the quotient is below 6.
+FactorList factorise(int N)
+{
+    FactorList fl;
+    for (int M = N;;) {
+        int f = static_cast<int>(std::sqrt(static_cast<double>(M)));
+        while (static_cast<double>(M) / f != static_cast<double>(M / f))
+            f--;
+        fl.factor[fl.n] = f;
+        fl.quotient[fl.n] = M / f;
+        fl.n++;
+        if (fl.quotient[fl.n - 1] < 6 || f == 1)
+            break;
+        M = fl.quotient[fl.n - 1];
+    }
+    return fl;
+}
+
+int threads_for(long work)
+{
+    return work >= kThreadedWork ? thread_count() : 1;
+}
+
+// The stage's entries W[A*k], k < f*q, by columns of the f x q matrix they form, where the
+// stage's runs put them; the sine is negated for the inverse kernel. Square tiles keep both
+// sides in cache.
+void fill_stage_table(const MixedStage &st, int N, bool inverse, const double *T1, const double *T2)
+{
+    constexpr int kTile = 32;
+    const int f = st.f, q = st.q;
+    long A = N / (static_cast<long>(f) * q);
+    parallel_for((q + kTile - 1) / kTile, threads_for(static_cast<long>(f) * q * 8), [&](int task) {
+        int c0 = task * kTile, c1 = c0 + kTile < q ? c0 + kTile : q;
+        for (int r0 = 0; r0 < f; r0 += kTile) {
+            int r1 = r0 + kTile < f ? r0 + kTile : f;
+            for (int col = c0; col < c1; col++) {
+                int run = col >= st.tw_from[2] ? 2 : col >= st.tw_from[1] ? 1 : 0;
+                double *w = const_cast<double *>(st.tw[run]) + 2L * f * (col - st.tw_from[run]);
+                for (int row = r0; row < r1; row++) {
+                    long k = A * (static_cast<long>(row) * q + col);
+                    w[2 * row] = T2[k];
+                    w[2 * row + 1] = inverse ? -T1[k] : T1[k];
+                }
+            }
+        }
+    });
+}
+
+// W[k*N/r] for k < r in order, split, for the direct transforms.
+void fill_direct_table(int N, int r, bool inverse, const double *T1, const double *T2, double *wr, double *wi)
+{
+    long B = N / r;
+    for (int k = 0; k < r; k++) {
+        wr[k] = T2[B * k];
+        wi[k] = inverse ? -T1[B * k] : T1[B * k];
+    }
+}
+
+// The same work moved to the block that starts at entry b0.
+template <class Work> Work from_entry(Work w, long b0)
+{
+    w.src_re += b0 * w.src_step;
+    w.src_im += b0 * w.src_step;
+    w.dst_re += b0;
+    w.dst_im += b0;
+    return w;
+}
+
+// Runs body(block, lo, hi) over every block of `span` outputs, on up to `threads` threads: many
+// blocks are dealt out a group at a time, few are cut into runs of whole kColumnRun outputs.
+template <class Body> void for_each_span(int blocks, int span, int threads, Body &&body)
+{
+    int per_block = 1, run = span, group = 1;
+    if (threads > 1 && blocks < 4 * threads) {
+        int runs = (span + kColumnRun - 1) / kColumnRun;
+        int want = (4 * threads + blocks - 1) / blocks;
+        per_block = want < runs ? want : runs;
+        run = (runs + per_block - 1) / per_block * kColumnRun;
+    } else {
+        group = (blocks + 8 * threads - 1) / (8 * threads);
+    }
+    int tasks = per_block > 1 ? blocks * per_block : (blocks + group - 1) / group;
+    parallel_for(tasks, threads, [&](int task) {
+        if (per_block > 1) {
+            int lo = task % per_block * run;
+            body(task / per_block, lo, lo + run < span ? lo + run : span);
+            return;
+        }
+        for (int b = task * group, end = b + group < blocks ? b + group : blocks; b < end; b++)
+            body(b, 0, span);
+    });
+}
+
+}  // namespace
+
 void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, double *T2)
 {
     if (N < 1)
@@ -342,72 +366,105 @@ void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, doubl
             missing = true;
         }
     }
+    FactorList fl = factorise(N);
+    int nf = fl.n, r = fl.quotient[nf - 1];
+    bool inverse = direction < 0;
+
+    // The first stage's table is the largest and lies in buffer 0, which that stage does not
+    // need (all of it but one column when its quotient is odd). The later stages' tables, that
+    // column and the direct pass's table are smaller than the first quotient and share one more
+    // allocation.
+    long small_table = N / r > 1 ? 2L * r : 0;
+    if (fl.factor[0] > 1 && fl.quotient[0] % 2 != 0)
+        small_table = 2L * fl.factor[0] > small_table ? 2L * fl.factor[0] : small_table;
+    for (int s = 1; s < nf; s++)
+        if (fl.factor[s] > 1 && 2L * fl.factor[s] * fl.quotient[s] > small_table)
+            small_table = 2L * fl.factor[s] * fl.quotient[s];
+    double *table = nullptr;
+    if (!missing && small_table > 0 && !(table = static_cast<double *>(std::malloc(sizeof(double) * small_table))))
+        missing = true;
     if (missing) {
         for (double *w : work)
             std::free(w);
         return;
     }
     double *re[2] = {work[0], work[2]}, *im[2] = {work[1], work[3]};
-    for (int k = 0; k < N; k++) {
-        re[0][k] = x[k].re;
-        im[0][k] = x[k].im;
-    }
-    if (direction < 0)
-        negate(T1, N);
 
-    // Largest divisor not above the square root first; stop once the quotient is below 6.
-    int factor[kMaxFactors + 1], quotient[kMaxFactors + 1], nf = 0;
-    for (int M = N;;) {
-        int f = static_cast<int>(std::sqrt(static_cast<double>(M)));
-        while (static_cast<double>(M) / f != static_cast<double>(M / f))
-            f--;
-        factor[nf] = f;
-        quotient[nf] = M / f;
-        nf++;
-        if (quotient[nf - 1] < 6 || f == 1)
-            break;
-        M = quotient[nf - 1];
-    }
-    int r = quotient[nf - 1];
-
-    int cur = 0;
+    // The first stage reads x where it lies: x is only read, and y is written last.
+    const double *src_re = &x[0].re, *src_im = &x[0].im;
+    int src_step = 2, cur = 0;
     for (int s = 0; s < nf; s++) {
         // A factor of 1 leaves the blocks as they are; taking the data where it lies is that copy.
-        if (factor[s] == 1)
+        int f = fl.factor[s], q = fl.quotient[s];
+        if (f == 1)
             continue;
-        mixed_stage(re[cur], im[cur], re[1 - cur], im[1 - cur], N, factor[s], quotient[s], T1, T2);
-        cur = 1 - cur;
+        int L = f * q, blocks = N / L;
+        int out = s == 0 ? 1 : 1 - cur;
+        MixedStage st = {src_re, src_im, src_step, re[out], im[out], {table, table, table}, {0, q, q}, f, q};
+        if (s == 0) {
+            int half = q / 2;
+            st.tw[0] = re[0];
+            st.tw[1] = im[0];
+            st.tw_from[1] = half;
+            st.tw_from[2] = 2 * half;
+        }
+        fill_stage_table(st, N, inverse, T1, T2);
+        for_each_span(blocks, q, threads_for(static_cast<long>(f) * N), [&](int block, int lo, int hi) {
+            mixed_stage_span(from_entry(st, static_cast<long>(block) * L), 0, f, lo, hi);
+        });
+        src_re = re[out];
+        src_im = im[out];
+        src_step = 1;
+        cur = out;
     }
-    // The direct r-point transforms are a stage with factor r and quotient 1.
-    mixed_stage(re[cur], im[cur], re[1 - cur], im[1 - cur], N, r, 1, T1, T2);
-    cur = 1 - cur;
 
-    // Odometer over the digits a_0 .. a_(nf-1), c of the output index, least significant first.
-    int digit[kMaxFactors + 1] = {0}, radix[kMaxFactors + 1], stride[kMaxFactors + 1];
+    // The direct r-point transforms, with W[k*N/r] in order; when no stage ran, buffer 0 holds
+    // the whole table and the result goes to buffer 1.
+    int out = src_step == 2 ? 1 : 1 - cur;
+    double *tw_re = src_step == 2 ? re[0] : table, *tw_im = src_step == 2 ? im[0] : table + r;
+    fill_direct_table(N, r, inverse, T1, T2, tw_re, tw_im);
+    DirectBlock db = {src_re, src_im, src_step, re[out], im[out], tw_re, tw_im, r};
+    for_each_span(N / r, r, threads_for(static_cast<long>(r) * N), [&](int block, int lo, int hi) {
+        direct_block_span(from_entry(db, static_cast<long>(block) * r), lo, hi);
+    });
+
+    // y[k] is the entry at a_0*q_0 + a_1*q_1 + ... + c, with k's digits a_0, a_1, ..., c, the
+    // least significant first. Each run of k starts its odometer from its own digits.
+    int radix[kMaxFactors + 1], stride[kMaxFactors + 1];
     for (int s = 0; s < nf; s++) {
-        radix[s] = factor[s];
-        stride[s] = quotient[s];
+        radix[s] = fl.factor[s];
+        stride[s] = fl.quotient[s];
     }
     radix[nf] = r;
     stride[nf] = 1;
-    const double *fr = re[cur], *fi = im[cur];
-    int pos = 0;
-    for (int k = 0; k < N; k++) {
-        y[k].re = fr[pos];
-        y[k].im = fi[pos];
-        for (int s = 0; s <= nf; s++) {
-            pos += stride[s];
-            if (++digit[s] < radix[s])
-                break;
-            pos -= radix[s] * stride[s];
-            digit[s] = 0;
+    const double *fr = re[out], *fi = im[out];
+    bool scaled = direction > 0;
+    double inv = 1.0 / N;
+    constexpr int kReorderRun = 1 << 14;
+    int runs = (N + kReorderRun - 1) / kReorderRun;
+    parallel_for(runs, threads_for(N), [&](int task) {
+        int k0 = task * kReorderRun, k1 = k0 + kReorderRun < N ? k0 + kReorderRun : N;
+        int digit[kMaxFactors + 1];
+        long pos = 0;
+        for (int s = 0, rest = k0; s <= nf; s++) {
+            digit[s] = rest % radix[s];
+            rest /= radix[s];
+            pos += static_cast<long>(digit[s]) * stride[s];
         }
-    }
+        for (int k = k0; k < k1; k++) {
+            y[k].re = scaled ? fr[pos] * inv : fr[pos];
+            y[k].im = scaled ? fi[pos] * inv : fi[pos];
+            for (int s = 0; s <= nf; s++) {
+                pos += stride[s];
+                if (++digit[s] < radix[s])
+                    break;
+                pos -= static_cast<long>(radix[s]) * stride[s];
+                digit[s] = 0;
+            }
+        }
+    });
 
-    if (direction > 0)
-        scale(y, N);
-    if (direction < 0)
-        negate(T1, N);
+    std::free(table);
     for (double *w : work)
         std::free(w);
 }
