@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Times numpy.fft.fft on the lengths of a fft_bench JSON report and prints the ratios.
+"""Times numpy.fft.fft on the lengths of a fft_bench JSON report and prints a Markdown table.
 
 Usage: fft_numpy.py fft_bench.json
-Each length gets one warm-up call, then the best of several timed batches (one thread).
+Each length gets one warm-up call, then the best of several timed batches. numpy.fft (pocketfft)
+runs on one thread whatever the environment says, so its figure stands beside both of ours.
 """
 import json
 import sys
@@ -26,16 +27,26 @@ def main():
     for b in report["benchmarks"]:
         if b.get("aggregate_name", "min") != "min" or not b["name"].startswith("BM_FFT/"):
             continue
-        n = int(b.get("run_name", b["name"]).split("/")[1])
+        parts = b.get("run_name", b["name"]).split("/")
+        n, threads = int(parts[1]), int(b.get("fft_threads", 0))
         scale = {"us": 1e-6, "ms": 1e-3, "ns": 1e-9, "s": 1.0}[b["time_unit"]]
         t = b["real_time"] * scale
-        ours[n] = (min(t, ours[n][0]) if n in ours else t, b.get("label", ""))
-    print(f"numpy {np.__version__}")
-    print(f"{'N':>9} {'engine':<12} {'FFT us':>12} {'numpy us':>10} {'FFT/numpy':>10}")
-    for n in sorted(ours, key=lambda n: (ours[n][1] != "radix-2", n)):
-        t, label = ours[n]
-        ref = numpy_seconds(n)
-        print(f"{n:>9} {label:<12} {t * 1e6:>12.1f} {ref * 1e6:>10.1f} {t / ref:>10.2f}")
+        key = (n, int(parts[2]) == 0)
+        if key not in ours or t < ours[key][0]:
+            ours[key] = (t, b.get("label", ""), b.get("cmadd_per_ns", 0.0), threads)
+    print(f"numpy {np.__version__}; the best of the repetitions; cmadd/ns: complex multiply-adds the")
+    print("engine's sums ask for, per nanosecond of wall time.")
+    print()
+    print("| N | engine | threads | FFT ms | cmadd/ns | numpy ms | FFT/numpy |")
+    print("|---:|---|---:|---:|---:|---:|---:|")
+    seen = {}
+    for key in sorted(ours, key=lambda k: (ours[k][1] != "radix-2", k[0], k[1])):
+        n, _ = key
+        t, label, rate, threads = ours[key]
+        if n not in seen:
+            seen[n] = numpy_seconds(n)
+        ref = seen[n]
+        print(f"| {n:,} | {label} | {threads} | {t * 1e3:.3f} | {rate:.2f} | {ref * 1e3:.3f} | {t / ref:.2f} |")
 
 
 if __name__ == "__main__":

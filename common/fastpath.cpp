@@ -164,11 +164,10 @@ __attribute__((target("avx2"))) inline void pick4(const double *w0, const double
 // lane to lane), so the eight column pointers stay fixed and one shift serves them all. An
 // interleaved source is split by unpacking, which leaves the lanes of a group in the order 0, 2,
 // 1, 3: the pointers follow that order and the sums are put back in order as they are stored.
-__attribute__((target("avx2"))) void mixed_stage_avx2(const MixedStage &s, int a_lo, int a_hi, int b_lo,
-                                                      int b_hi)
+template <bool interleaved>
+__attribute__((target("avx2"))) void mixed_stage_avx2(const MixedStage &s, int a_lo, int a_hi, int b_lo, int b_hi)
 {
-    const int f = s.f, q = s.q, st = s.src_step;
-    const bool interleaved = st == 2;
+    const int f = s.f, q = s.q, st = interleaved ? 2 : 1;
     int bt = b_lo;
     for (; bt + kStageLanes <= b_hi; bt += kStageLanes) {
         for (int a = a_lo; a < a_hi; a++) {
@@ -186,8 +185,9 @@ __attribute__((target("avx2"))) void mixed_stage_avx2(const MixedStage &s, int a
             const double *p4 = at[4], *p5 = at[5], *p6 = at[6], *p7 = at[7];
             __m256d re0 = _mm256_setzero_pd(), re1 = re0, im0 = re0, im1 = re0;
             const double *xr = s.src_re + static_cast<long>(bt) * st, *xi = s.src_im + static_cast<long>(bt) * st;
-            long row_step = static_cast<long>(q) * st;
-            for (int m = 0, j = 0; m < f; m++, xr += row_step, xi += row_step) {
+            const long row_step = static_cast<long>(q) * st;
+            const double *const x_end = xr + row_step * f;
+            for (int j = 0; xr != x_end; xr += row_step, xi += row_step) {
                 __m256d wr0, wr1, wi0, wi1;
                 if (j < none_below || j >= all_from) {
                     long d = 2L * (j < none_below ? j : j - f);
@@ -288,7 +288,10 @@ void mixed_stage_span(const MixedStage &s, int a_lo, int a_hi, int b_lo, int b_h
 {
 #ifdef TALLY_TRANSFORMS_AVX2
     if (vector_form() == VECTOR_AVX2) {
-        mixed_stage_avx2(s, a_lo, a_hi, b_lo, b_hi);
+        if (s.src_step == 2)
+            mixed_stage_avx2<true>(s, a_lo, a_hi, b_lo, b_hi);
+        else
+            mixed_stage_avx2<false>(s, a_lo, a_hi, b_lo, b_hi);
         return;
     }
 #endif

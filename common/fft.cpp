@@ -325,28 +325,35 @@ template <class Work> Work from_entry(Work w, long b0)
     return w;
 }
 
-// Runs body(block, lo, hi) over every block of `span` outputs, on up to `threads` threads: many
-// blocks are dealt out a group at a time, few are cut into runs of whole kColumnRun outputs.
-template <class Body> void for_each_span(int blocks, int span, int threads, Body &&body)
+// Runs body(block, lo, hi, row_lo, row_hi) over every block of `span` outputs by `rows` rows, on
+// up to `threads` threads: many blocks are dealt out a group at a time, few are cut into runs of
+// whole kColumnRun outputs and, when those are still too few, into ranges of rows.
+template <class Body> void for_each_span(int blocks, int span, int rows, int threads, Body &&body)
 {
-    int per_block = 1, run = span, group = 1;
+    int runs = 1, run = span, parts = 1, part = rows, group = 1;
     if (threads > 1 && blocks < 4 * threads) {
-        int runs = (span + kColumnRun - 1) / kColumnRun;
-        int want = (4 * threads + blocks - 1) / blocks;
-        per_block = want < runs ? want : runs;
-        run = (runs + per_block - 1) / per_block * kColumnRun;
+        int want = (8 * threads + blocks - 1) / blocks, most = (span + kColumnRun - 1) / kColumnRun;
+        runs = want < most ? want : most;
+        run = (most + runs - 1) / runs * kColumnRun;
+        runs = (span + run - 1) / run;
+        parts = (want + runs - 1) / runs;
+        parts = parts < rows ? parts : rows;
+        part = (rows + parts - 1) / parts;
+        parts = (rows + part - 1) / part;
     } else {
         group = (blocks + 8 * threads - 1) / (8 * threads);
     }
+    int per_block = runs * parts;
     int tasks = per_block > 1 ? blocks * per_block : (blocks + group - 1) / group;
     parallel_for(tasks, threads, [&](int task) {
         if (per_block > 1) {
-            int lo = task % per_block * run;
-            body(task / per_block, lo, lo + run < span ? lo + run : span);
+            int lo = task % runs * run, row_lo = task / runs % parts * part;
+            body(task / per_block, lo, lo + run < span ? lo + run : span, row_lo,
+                 row_lo + part < rows ? row_lo + part : rows);
             return;
         }
         for (int b = task * group, end = b + group < blocks ? b + group : blocks; b < end; b++)
-            body(b, 0, span);
+            body(b, 0, span, 0, rows);
     });
 }
 
@@ -409,8 +416,8 @@ void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, doubl
             st.tw_from[2] = 2 * half;
         }
         fill_stage_table(st, N, inverse, T1, T2);
-        for_each_span(blocks, q, threads_for(static_cast<long>(f) * N), [&](int block, int lo, int hi) {
-            mixed_stage_span(from_entry(st, static_cast<long>(block) * L), 0, f, lo, hi);
+        for_each_span(blocks, q, f, threads_for(static_cast<long>(f) * N), [&](int block, int lo, int hi, int a_lo, int a_hi) {
+            mixed_stage_span(from_entry(st, static_cast<long>(block) * L), a_lo, a_hi, lo, hi);
         });
         src_re = re[out];
         src_im = im[out];
@@ -424,7 +431,7 @@ void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, doubl
     double *tw_re = src_step == 2 ? re[0] : table, *tw_im = src_step == 2 ? im[0] : table + r;
     fill_direct_table(N, r, inverse, T1, T2, tw_re, tw_im);
     DirectBlock db = {src_re, src_im, src_step, re[out], im[out], tw_re, tw_im, r};
-    for_each_span(N / r, r, threads_for(static_cast<long>(r) * N), [&](int block, int lo, int hi) {
+    for_each_span(N / r, r, 1, threads_for(static_cast<long>(r) * N), [&](int block, int lo, int hi, int, int) {
         direct_block_span(from_entry(db, static_cast<long>(block) * r), lo, hi);
     });
 
