@@ -146,6 +146,56 @@ void direct_block_plain(const DirectBlock &d, int c_lo, int c_hi)
     }
 }
 
+// Each target run of q is the sum of f source runs, m by m; the target holds the sums as they grow.
+void short_stage_plain(const ShortStage &s, int block_lo, int block_hi)
+{
+    const int f = s.f, q = s.q;
+    const long L = static_cast<long>(f) * q;
+    for (int blk = block_lo; blk < block_hi; blk++) {
+        const double *xr0 = s.src_re + blk * L, *xi0 = s.src_im + blk * L;
+        for (int a = 0; a < f; a++) {
+            double *yr = s.dst_re + blk * L + static_cast<long>(a) * q, *yi = s.dst_im + blk * L + static_cast<long>(a) * q;
+            for (int b = 0; b < q; b++)
+                yr[b] = yi[b] = 0;
+            for (int m = 0; m < f; m++) {
+                const double *gr = s.tw_re + (static_cast<long>(a) * f + m) * q, *gi = s.tw_im + (static_cast<long>(a) * f + m) * q;
+                const double *xr = xr0 + static_cast<long>(m) * q, *xi = xi0 + static_cast<long>(m) * q;
+                for (int b = 0; b < q; b++) {
+                    double wr = gr[b], wi = gi[b], vr = xr[b], vi = xi[b];
+                    yr[b] = yr[b] + (wr * vr - wi * vi);
+                    yi[b] = yi[b] + (wr * vi + wi * vr);
+                }
+            }
+        }
+    }
+}
+
+// The outputs of a block side by side, the source entry shared.
+constexpr int kShortDirect = 64;
+
+void short_direct_plain(const ShortStage &s, int block_lo, int block_hi)
+{
+    const int r = s.f, st = s.src_step;
+    double acc_re[kShortDirect], acc_im[kShortDirect];
+    for (int blk = block_lo; blk < block_hi; blk++) {
+        const double *xr = s.src_re + static_cast<long>(blk) * r * st, *xi = s.src_im + static_cast<long>(blk) * r * st;
+        for (int c = 0; c < r; c++)
+            acc_re[c] = acc_im[c] = 0;
+        for (int m = 0; m < r; m++) {
+            double vr = xr[m * st], vi = xi[m * st];
+            const double *gr = s.tw_re + m * r, *gi = s.tw_im + m * r;
+            for (int c = 0; c < r; c++) {
+                acc_re[c] = acc_re[c] + (gr[c] * vr - gi[c] * vi);
+                acc_im[c] = acc_im[c] + (gr[c] * vi + gi[c] * vr);
+            }
+        }
+        for (int c = 0; c < r; c++) {
+            s.dst_re[static_cast<long>(blk) * r + c] = acc_re[c];
+            s.dst_im[static_cast<long>(blk) * r + c] = acc_im[c];
+        }
+    }
+}
+
 #if !defined(TALLY_PORTABLE) && defined(__GNUC__) && defined(__x86_64__)
 #define TALLY_TRANSFORMS_AVX2 1
 
@@ -280,6 +330,38 @@ __attribute__((target("avx2"))) void direct_block_avx2(const DirectBlock &d, int
     if (c < c_hi)
         direct_block_plain(d, c, c_hi);
 }
+// Four target entries a vector; the tail of a run is the plain loop's.
+__attribute__((target("avx2"))) void short_stage_avx2(const ShortStage &s, int block_lo, int block_hi)
+{
+    const int f = s.f, q = s.q, q4 = q & ~3;
+    const long L = static_cast<long>(f) * q;
+    for (int blk = block_lo; blk < block_hi; blk++) {
+        const double *xr0 = s.src_re + blk * L, *xi0 = s.src_im + blk * L;
+        for (int a = 0; a < f; a++) {
+            double *yr = s.dst_re + blk * L + static_cast<long>(a) * q, *yi = s.dst_im + blk * L + static_cast<long>(a) * q;
+            for (int b = 0; b < q; b++)
+                yr[b] = yi[b] = 0;
+            for (int m = 0; m < f; m++) {
+                const double *gr = s.tw_re + (static_cast<long>(a) * f + m) * q, *gi = s.tw_im + (static_cast<long>(a) * f + m) * q;
+                const double *xr = xr0 + static_cast<long>(m) * q, *xi = xi0 + static_cast<long>(m) * q;
+                int b = 0;
+                for (; b < q4; b += 4) {
+                    __m256d wr = _mm256_loadu_pd(gr + b), wi = _mm256_loadu_pd(gi + b);
+                    __m256d vr = _mm256_loadu_pd(xr + b), vi = _mm256_loadu_pd(xi + b);
+                    _mm256_storeu_pd(yr + b, _mm256_add_pd(_mm256_loadu_pd(yr + b),
+                                                           _mm256_sub_pd(_mm256_mul_pd(wr, vr), _mm256_mul_pd(wi, vi))));
+                    _mm256_storeu_pd(yi + b, _mm256_add_pd(_mm256_loadu_pd(yi + b),
+                                                           _mm256_add_pd(_mm256_mul_pd(wr, vi), _mm256_mul_pd(wi, vr))));
+                }
+                for (; b < q; b++) {
+                    double wr = gr[b], wi = gi[b], vr = xr[b], vi = xi[b];
+                    yr[b] = yr[b] + (wr * vr - wi * vi);
+                    yi[b] = yi[b] + (wr * vi + wi * vr);
+                }
+            }
+        }
+    }
+}
 #endif
 
 }  // namespace
@@ -307,4 +389,20 @@ void direct_block_span(const DirectBlock &d, int c_lo, int c_hi)
     }
 #endif
     direct_block_plain(d, c_lo, c_hi);
+}
+
+void short_stage_blocks(const ShortStage &s, int block_lo, int block_hi)
+{
+#ifdef TALLY_TRANSFORMS_AVX2
+    if (vector_form() == VECTOR_AVX2) {
+        short_stage_avx2(s, block_lo, block_hi);
+        return;
+    }
+#endif
+    short_stage_plain(s, block_lo, block_hi);
+}
+
+void short_direct_blocks(const ShortStage &s, int block_lo, int block_hi)
+{
+    short_direct_plain(s, block_lo, block_hi);
 }

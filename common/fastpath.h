@@ -62,4 +62,18 @@ struct DirectBlock {
 };
 void direct_block_span(const DirectBlock &d, int c_lo, int c_hi);
 
+// Short stages and short direct transforms over many blocks, with the twiddles laid out once in
+// the order of the sums, as every block uses them alike. A stage: twiddle m of target entry
+// a*q + b at (a*f + m)*q + b; a direct transform: twiddle m of output c at m*r + c. Both run the
+// consecutive blocks [block_lo, block_hi), split source and target, terms and order as above.
+struct ShortStage {
+    const double *src_re, *src_im;
+    int src_step;  // 1 (direct transforms may read an interleaved source: 2)
+    double *dst_re, *dst_im;
+    const double *tw_re, *tw_im;
+    int f, q;  // a direct transform of r points is f = r, q = 1
+};
+void short_stage_blocks(const ShortStage &s, int block_lo, int block_hi);
+void short_direct_blocks(const ShortStage &s, int block_lo, int block_hi);
+
 #endif

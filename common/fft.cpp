@@ -23,6 +23,10 @@ constexpr int kCacheBlock = 2048;
 constexpr long kThreadedWork = 1 << 19;
 // Stage columns go to a thread in runs of this many, so that its lanes stay full.
 constexpr int kColumnRun = 8;
+// Later stages with at most this many twiddles (f*f*q), and direct transforms of at most
+// kShortPoints points, have them laid out in the order of their sums, once for all blocks.
+constexpr long kShortStage = 1 << 16;
+constexpr int kShortPoints = 64;
 
 #if defined(__GNUC__)
 // Two doubles in one register; each lane does what the scalar formula does.
@@ -305,6 +309,23 @@ void fill_stage_table(const MixedStage &st, int N, bool inverse, const double *T
     });
 }
 
+// The twiddles of a short stage in the order of its sums: term m of target entry a*q + b takes
+// W[A*((a*b + q*(a*m mod f)) mod f*q)]; a direct transform (q = 1) has term m of output c at
+// m*r + c, W[(N/r)*(c*m mod r)]. Sines negated for the inverse kernel.
+void fill_short_stage(const ShortStage &sh, int N, bool inverse, const double *T1, const double *T2)
+{
+    const long f = sh.f, q = sh.q, L = f * q, A = N / L;
+    double *wr = const_cast<double *>(sh.tw_re), *wi = const_cast<double *>(sh.tw_im);
+    for (long a = 0; a < f; a++)
+        for (long m = 0; m < f; m++)
+            for (long b = 0; b < q; b++) {
+                long k = A * ((a * b + q * (a * m % f)) % L);
+                long at = q == 1 ? m * f + a : (a * f + m) * q + b;
+                wr[at] = T2[k];
+                wi[at] = inverse ? -T1[k] : T1[k];
+            }
+}
+
 // W[k*N/r] for k < r in order, split, for the direct transforms.
 void fill_direct_table(int N, int r, bool inverse, const double *T1, const double *T2, double *wr, double *wi)
 {
@@ -323,6 +344,16 @@ template <class Work> Work from_entry(Work w, long b0)
     w.dst_re += b0;
     w.dst_im += b0;
     return w;
+}
+
+// Runs body(block_lo, block_hi) over groups of consecutive blocks on up to `threads` threads.
+template <class Body> void for_each_block_group(int blocks, int threads, Body &&body)
+{
+    int group = (blocks + 8 * threads - 1) / (8 * threads);
+    parallel_for((blocks + group - 1) / group, threads, [&](int task) {
+        int lo = task * group;
+        body(lo, lo + group < blocks ? lo + group : blocks);
+    });
 }
 
 // Runs body(block, lo, hi, row_lo, row_hi) over every block of `span` outputs by `rows` rows, on
@@ -381,12 +412,14 @@ void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, doubl
     // need (all of it but one column when its quotient is odd). The later stages' tables, that
     // column and the direct pass's table are smaller than the first quotient and share one more
     // allocation.
-    long small_table = N / r > 1 ? 2L * r : 0;
+    long small_table = N / r > 1 ? (r <= kShortPoints ? 2L * r * r : 2L * r) : 0;
     if (fl.factor[0] > 1 && fl.quotient[0] % 2 != 0)
         small_table = 2L * fl.factor[0] > small_table ? 2L * fl.factor[0] : small_table;
-    for (int s = 1; s < nf; s++)
-        if (fl.factor[s] > 1 && 2L * fl.factor[s] * fl.quotient[s] > small_table)
-            small_table = 2L * fl.factor[s] * fl.quotient[s];
+    for (int s = 1; s < nf; s++) {
+        long f = fl.factor[s], q = fl.quotient[s], need = f * f * q <= kShortStage ? 2 * f * f * q : 2 * f * q;
+        if (f > 1 && need > small_table)
+            small_table = need;
+    }
     double *table = nullptr;
     if (!missing && small_table > 0 && !(table = static_cast<double *>(std::malloc(sizeof(double) * small_table))))
         missing = true;
@@ -407,6 +440,16 @@ void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, doubl
             continue;
         int L = f * q, blocks = N / L;
         int out = s == 0 ? 1 : 1 - cur;
+        if (s > 0 && static_cast<long>(f) * f * q <= kShortStage) {
+            ShortStage sh = {src_re, src_im, 1, re[out], im[out], table, table + static_cast<long>(f) * f * q, f, q};
+            fill_short_stage(sh, N, inverse, T1, T2);
+            for_each_block_group(blocks, threads_for(static_cast<long>(f) * N),
+                                 [&](int lo, int hi) { short_stage_blocks(sh, lo, hi); });
+            src_re = re[out];
+            src_im = im[out];
+            cur = out;
+            continue;
+        }
         MixedStage st = {src_re, src_im, src_step, re[out], im[out], {table, table, table}, {0, q, q}, f, q};
         if (s == 0) {
             int half = q / 2;
@@ -428,12 +471,19 @@ void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, doubl
     // The direct r-point transforms, with W[k*N/r] in order; when no stage ran, buffer 0 holds
     // the whole table and the result goes to buffer 1.
     int out = src_step == 2 ? 1 : 1 - cur;
+    if (src_step == 1 && r <= kShortPoints) {
+        ShortStage sh = {src_re, src_im, 1, re[out], im[out], table, table + r * r, r, 1};
+        fill_short_stage(sh, N, inverse, T1, T2);
+        for_each_block_group(N / r, threads_for(static_cast<long>(r) * N),
+                             [&](int lo, int hi) { short_direct_blocks(sh, lo, hi); });
+    } else {
     double *tw_re = src_step == 2 ? re[0] : table, *tw_im = src_step == 2 ? im[0] : table + r;
     fill_direct_table(N, r, inverse, T1, T2, tw_re, tw_im);
     DirectBlock db = {src_re, src_im, src_step, re[out], im[out], tw_re, tw_im, r};
     for_each_span(N / r, r, 1, threads_for(static_cast<long>(r) * N), [&](int block, int lo, int hi, int, int) {
         direct_block_span(from_entry(db, static_cast<long>(block) * r), lo, hi);
     });
+    }
 
     // y[k] is the entry at a_0*q_0 + a_1*q_1 + ... + c, with k's digits a_0, a_1, ..., c, the
     // least significant first. Each run of k starts its odometer from its own digits.
