@@ -366,40 +366,45 @@ __attribute__((target("avx2"))) void short_stage_avx2(const ShortStage &s, int b
 
 }  // namespace
 
+namespace {
+
+template <class T> struct Kernel {
+    using Type = T;
+};
+
+// Runs the wide kernel when there is one and the AVX2 form is in use, else the plain one.
+template <class Work, class... Args>
+void in_form(void (*plain)(const Work &, Args...), typename Kernel<void (*)(const Work &, Args...)>::Type wide,
+             const Work &w, Args... args)
+{
+    if (wide && vector_form() == VECTOR_AVX2)
+        wide(w, args...);
+    else
+        plain(w, args...);
+}
+
+#ifdef TALLY_TRANSFORMS_AVX2
+#define TALLY_WIDE(kernel) kernel
+#else
+#define TALLY_WIDE(kernel) nullptr
+#endif
+
+}  // namespace
+
 void mixed_stage_span(const MixedStage &s, int a_lo, int a_hi, int b_lo, int b_hi)
 {
-#ifdef TALLY_TRANSFORMS_AVX2
-    if (vector_form() == VECTOR_AVX2) {
-        if (s.src_step == 2)
-            mixed_stage_avx2<true>(s, a_lo, a_hi, b_lo, b_hi);
-        else
-            mixed_stage_avx2<false>(s, a_lo, a_hi, b_lo, b_hi);
-        return;
-    }
-#endif
-    mixed_stage_plain(s, a_lo, a_hi, b_lo, b_hi);
+    in_form(mixed_stage_plain, s.src_step == 2 ? TALLY_WIDE(mixed_stage_avx2<true>) : TALLY_WIDE(mixed_stage_avx2<false>),
+            s, a_lo, a_hi, b_lo, b_hi);
 }
 
 void direct_block_span(const DirectBlock &d, int c_lo, int c_hi)
 {
-#ifdef TALLY_TRANSFORMS_AVX2
-    if (vector_form() == VECTOR_AVX2) {
-        direct_block_avx2(d, c_lo, c_hi);
-        return;
-    }
-#endif
-    direct_block_plain(d, c_lo, c_hi);
+    in_form(direct_block_plain, TALLY_WIDE(direct_block_avx2), d, c_lo, c_hi);
 }
 
 void short_stage_blocks(const ShortStage &s, int block_lo, int block_hi)
 {
-#ifdef TALLY_TRANSFORMS_AVX2
-    if (vector_form() == VECTOR_AVX2) {
-        short_stage_avx2(s, block_lo, block_hi);
-        return;
-    }
-#endif
-    short_stage_plain(s, block_lo, block_hi);
+    in_form(short_stage_plain, TALLY_WIDE(short_stage_avx2), s, block_lo, block_hi);
 }
 
 void short_direct_blocks(const ShortStage &s, int block_lo, int block_hi)
