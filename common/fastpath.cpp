@@ -1,6 +1,7 @@
 #include "fastpath.h"
 
 #include <atomic>
+#include <cstring>
 
 #if !defined(TALLY_PORTABLE) && defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -410,4 +411,49 @@ void short_stage_blocks(const ShortStage &s, int block_lo, int block_hi)
 void short_direct_blocks(const ShortStage &s, int block_lo, int block_hi)
 {
     short_direct_plain(s, block_lo, block_hi);
+}
+
+#if !defined(TALLY_PORTABLE) && defined(__GNUC__)
+namespace {
+// Two doubles in one register; each lane does what the scalar formula does.
+typedef double Pair __attribute__((vector_size(16)));
+}  // namespace
+
+void radix2_butterflies(ComplexNum *y, int h, const ComplexNum *w)
+{
+    ComplexNum *lo = y, *hi = y + h;
+    for (int m = 0; m < h; m++) {
+        Pair lv, hv, wv;
+        std::memcpy(&lv, &lo[m], sizeof lv);
+        std::memcpy(&hv, &hi[m], sizeof hv);
+        std::memcpy(&wv, &w[m], sizeof wv);
+        // p = (w.re*y.re, w.im*y.re), q = (w.im*y.im, w.re*y.im)
+        Pair p = wv * Pair{hv[0], hv[0]};
+        Pair q = Pair{wv[1], wv[0]} * Pair{hv[1], hv[1]};
+        Pair diff = p - q, sum = p + q;
+        Pair t = {diff[0], sum[1]};
+        Pair nh = lv - t, nl = lv + t;
+        std::memcpy(&hi[m], &nh, sizeof nh);
+        std::memcpy(&lo[m], &nl, sizeof nl);
+    }
+}
+#else
+void radix2_butterflies(ComplexNum *y, int h, const ComplexNum *w)
+{
+    ComplexNum *lo = y, *hi = y + h;
+    for (int m = 0; m < h; m++) {
+        ComplexNum t = {w[m].re * hi[m].re - w[m].im * hi[m].im, hi[m].re * w[m].im + hi[m].im * w[m].re};
+        hi[m].re = lo[m].re - t.re;
+        hi[m].im = lo[m].im - t.im;
+        lo[m].re = lo[m].re + t.re;
+        lo[m].im = lo[m].im + t.im;
+    }
+}
+#endif
+
+void radix2_stages(ComplexNum *y, int n, const ComplexNum *twiddles)
+{
+    for (int h = 1; h < n; h *= 2)
+        for (int k = 0; k < n; k += 2 * h)
+            radix2_butterflies(y + k, h, twiddles + h);
 }

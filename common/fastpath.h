@@ -1,6 +1,8 @@
 #ifndef TALLY_FASTPATH_H
 #define TALLY_FASTPATH_H
 
+#include "complexnum.h"
+
 // The one home of the fast paths: every use of the C library's stream internals and every vector
 // type or intrinsic of the library lies behind the small interface of this header. Built with
 // TALLY_PORTABLE, each piece compiles to its portable form only (getc/fwrite and plain loops),
@@ -30,6 +32,14 @@ bool set_vector_form(VectorForm f);
 // ---- matrix rows ----------------------------------------------------------------------------
 
 // ---- transforms -----------------------------------------------------------------------------
+
+// One butterfly stage of the radix-2 FFT on y[0 .. 2h): for m < h, t = w[m] * y[m + h] (the
+// product (w.re*y.re - w.im*y.im, y.re*w.im + y.im*w.re)), y[m + h] = y[m] - t, y[m] = y[m] + t.
+void radix2_butterflies(ComplexNum *y, int h, const ComplexNum *w);
+
+// Every stage of the radix-2 FFT on y[0 .. n), stage by stage, stage h taking the twiddles
+// twiddles[h .. 2h).
+void radix2_stages(ComplexNum *y, int n, const ComplexNum *twiddles);
 
 // One stage of the mixed-radix FFT on one block of f*q entries, for the rows a in [a_lo, a_hi)
 // and the columns b in [b_lo, b_hi) of its target:

@@ -28,55 +28,17 @@ constexpr int kColumnRun = 8;
 constexpr long kShortStage = 1 << 16;
 constexpr int kShortPoints = 64;
 
-#if defined(__GNUC__)
-// Two doubles in one register; each lane does what the scalar formula does.
-typedef double Pair __attribute__((vector_size(16)));
-
-void butterfly_block(ComplexNum *y, int h, const ComplexNum *w)
-{
-    ComplexNum *lo = y, *hi = y + h;
-    for (int m = 0; m < h; m++) {
-        Pair lv, hv, wv;
-        std::memcpy(&lv, &lo[m], sizeof lv);
-        std::memcpy(&hv, &hi[m], sizeof hv);
-        std::memcpy(&wv, &w[m], sizeof wv);
-        // p = (w.re*y.re, w.im*y.re), q = (w.im*y.im, w.re*y.im)
-        Pair p = wv * Pair{hv[0], hv[0]};
-        Pair q = Pair{wv[1], wv[0]} * Pair{hv[1], hv[1]};
-        Pair diff = p - q, sum = p + q;
-        Pair t = {diff[0], sum[1]};
-        Pair nh = lv - t, nl = lv + t;
-        std::memcpy(&hi[m], &nh, sizeof nh);
-        std::memcpy(&lo[m], &nl, sizeof nl);
-    }
-}
-#else
-void butterfly_block(ComplexNum *y, int h, const ComplexNum *w)
-{
-    ComplexNum *lo = y, *hi = y + h;
-    for (int m = 0; m < h; m++) {
-        ComplexNum t = {w[m].re * hi[m].re - w[m].im * hi[m].im, hi[m].re * w[m].im + hi[m].im * w[m].re};
-        hi[m].re = lo[m].re - t.re;
-        hi[m].im = lo[m].im - t.im;
-        lo[m].re = lo[m].re + t.re;
-        lo[m].im = lo[m].im + t.im;
-    }
-}
-#endif
-
 // Runs every stage of y[0 .. n) depth first. Each butterfly sees the same operands and the same
 // twiddle as in the stage-by-stage order, so the result is the same to the bit.
 void butterflies(ComplexNum *y, int n, const ComplexNum *twiddles)
 {
     if (n <= kCacheBlock) {
-        for (int h = 1; h < n; h *= 2)
-            for (int k = 0; k < n; k += 2 * h)
-                butterfly_block(y + k, h, twiddles + h);
+        radix2_stages(y, n, twiddles);
         return;
     }
     butterflies(y, n / 2, twiddles);
     butterflies(y + n / 2, n / 2, twiddles);
-    butterfly_block(y, n / 2, twiddles + n / 2);
+    radix2_butterflies(y, n / 2, twiddles + n / 2);
 }
 
 int reverse_bits(int v, int bits)
