@@ -106,6 +106,43 @@ void mixed_stage_plain(const MixedStage &s, int a_lo, int a_hi, int b_lo, int b_
     }
 }
 
+inline const double *source_column(const ColumnSums &s, int b)
+{
+    int k = b >= s.src_from[2] ? 2 : b >= s.src_from[1] ? 1 : 0;
+    return s.src[k] + 2L * s.f * (b - s.src_from[k]);
+}
+
+void column_sums_plain(const ColumnSums &s, const int *a, const int *b, int count)
+{
+    const int f = s.f;
+    for (int i = 0; i < count; i += kStageLanes) {
+        int n = count - i < kStageLanes ? count - i : kStageLanes;
+        const double *x[kStageLanes];
+        int row[kStageLanes];
+        double acc_re[kStageLanes], acc_im[kStageLanes];
+        for (int t = 0; t < n; t++) {
+            x[t] = source_column(s, b[i + t]);
+            row[t] = static_cast<int>(static_cast<long>(a[i + t]) * b[i + t] / s.q);
+            acc_re[t] = acc_im[t] = 0;
+        }
+        for (int m = 0; m < f; m++)
+            for (int t = 0; t < n; t++) {
+                const double *w = s.column + 2 * row[t];
+                double wr = w[0], wi = w[1], vr = x[t][2 * m], vi = x[t][2 * m + 1];
+                acc_re[t] = acc_re[t] + (wr * vr - wi * vi);
+                acc_im[t] = acc_im[t] + (wr * vi + wi * vr);
+                row[t] += a[i + t];
+                if (row[t] >= f)
+                    row[t] -= f;
+            }
+        for (int t = 0; t < n; t++) {
+            long at = static_cast<long>(a[i + t]) * s.q + b[i + t];
+            s.dst_re[at] = acc_re[t];
+            s.dst_im[at] = acc_im[t];
+        }
+    }
+}
+
 // Four outputs side by side so that their additions overlap; each keeps its own order.
 void direct_block_plain(const DirectBlock &d, int c_lo, int c_hi)
 {
@@ -363,6 +400,51 @@ __attribute__((target("avx2"))) void short_stage_avx2(const ShortStage &s, int b
         }
     }
 }
+// Eight entries side by side; their rows advance in one register and are read back one by one.
+__attribute__((target("avx2"))) void column_sums_avx2(const ColumnSums &s, const int *a, const int *b, int count)
+{
+    const int f = s.f;
+    int i = 0;
+    const __m256i fv = _mm256_set1_epi32(f), fm1 = _mm256_set1_epi32(f - 1);
+    for (; i + kStageLanes <= count; i += kStageLanes) {
+        alignas(32) int row[kStageLanes];
+        const double *x[kStageLanes];
+        for (int t = 0; t < kStageLanes; t++) {
+            x[t] = source_column(s, b[i + t]);
+            row[t] = static_cast<int>(static_cast<long>(a[i + t]) * b[i + t] / s.q);
+        }
+        __m256i rows = _mm256_load_si256(reinterpret_cast<const __m256i *>(row));
+        const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + i));
+        __m256d re0 = _mm256_setzero_pd(), re1 = re0, im0 = re0, im1 = re0;
+        const double *c = s.column;
+        for (long m2 = 0; m2 < 2L * f; m2 += 2) {
+            __m256d wr0, wi0, wr1, wi1, vr0, vi0, vr1, vi1;
+            pick4(c + 2 * row[0], c + 2 * row[1], c + 2 * row[2], c + 2 * row[3], &wr0, &wi0);
+            pick4(c + 2 * row[4], c + 2 * row[5], c + 2 * row[6], c + 2 * row[7], &wr1, &wi1);
+            pick4(x[0] + m2, x[1] + m2, x[2] + m2, x[3] + m2, &vr0, &vi0);
+            pick4(x[4] + m2, x[5] + m2, x[6] + m2, x[7] + m2, &vr1, &vi1);
+            rows = _mm256_add_epi32(rows, steps);
+            rows = _mm256_sub_epi32(rows, _mm256_and_si256(fv, _mm256_cmpgt_epi32(rows, fm1)));
+            _mm256_store_si256(reinterpret_cast<__m256i *>(row), rows);
+            re0 = _mm256_add_pd(re0, _mm256_sub_pd(_mm256_mul_pd(wr0, vr0), _mm256_mul_pd(wi0, vi0)));
+            im0 = _mm256_add_pd(im0, _mm256_add_pd(_mm256_mul_pd(wr0, vi0), _mm256_mul_pd(wi0, vr0)));
+            re1 = _mm256_add_pd(re1, _mm256_sub_pd(_mm256_mul_pd(wr1, vr1), _mm256_mul_pd(wi1, vi1)));
+            im1 = _mm256_add_pd(im1, _mm256_add_pd(_mm256_mul_pd(wr1, vi1), _mm256_mul_pd(wi1, vr1)));
+        }
+        alignas(32) double out_re[kStageLanes], out_im[kStageLanes];
+        _mm256_store_pd(out_re, re0);
+        _mm256_store_pd(out_re + 4, re1);
+        _mm256_store_pd(out_im, im0);
+        _mm256_store_pd(out_im + 4, im1);
+        for (int t = 0; t < kStageLanes; t++) {
+            long at = static_cast<long>(a[i + t]) * s.q + b[i + t];
+            s.dst_re[at] = out_re[t];
+            s.dst_im[at] = out_im[t];
+        }
+    }
+    if (i < count)
+        column_sums_plain(s, a + i, b + i, count - i);
+}
 #endif
 
 }  // namespace
@@ -406,6 +488,11 @@ void direct_block_span(const DirectBlock &d, int c_lo, int c_hi)
 void short_stage_blocks(const ShortStage &s, int block_lo, int block_hi)
 {
     in_form(short_stage_plain, TALLY_WIDE(short_stage_avx2), s, block_lo, block_hi);
+}
+
+void column_sums(const ColumnSums &s, const int *a, const int *b, int count)
+{
+    in_form(column_sums_plain, TALLY_WIDE(column_sums_avx2), s, a, b, count);
 }
 
 void short_direct_blocks(const ShortStage &s, int block_lo, int block_hi)

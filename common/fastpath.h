@@ -60,6 +60,19 @@ struct MixedStage {
 };
 void mixed_stage_span(const MixedStage &s, int a_lo, int a_hi, int b_lo, int b_hi);
 
+// The same sums for a list of target entries (a[i], b[i]) of one block that all take their
+// twiddles from one column of the table, col = a*b mod q: column[2*row], column[2*row + 1] hold
+// W[row*q + col]. The source is held by columns too: entry b + m*q at src_at(b) + 2*m, the two
+// parts side by side, with src_at(b) = src[k] + 2*f*(b - src_from[k]) as for the table above.
+struct ColumnSums {
+    const double *src[3];
+    int src_from[3];
+    double *dst_re, *dst_im;
+    const double *column;
+    int f, q;
+};
+void column_sums(const ColumnSums &s, const int *a, const int *b, int count);
+
 // The direct r-point transform of one block for the outputs c in [c_lo, c_hi):
 //   dst[c] = sum over m = 0 .. r-1 of W[c*m mod r] * src[m], terms as above, with the table
 // (tw_re, tw_im) holding W[0 .. r) in order. The source is split or interleaved as above.

@@ -3,6 +3,7 @@
 #include "fastpath.h"
 #include "threads.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,8 @@ constexpr int kColumnRun = 8;
 // kShortPoints points, have them laid out in the order of their sums, once for all blocks.
 constexpr long kShortStage = 1 << 16;
 constexpr int kShortPoints = 64;
+// A first stage of at least this factor is summed column of its table by column.
+constexpr int kColumnFactor = 32;
 
 // Runs every stage of y[0 .. n) depth first. Each butterfly sees the same operands and the same
 // twiddle as in the stage-by-stage order, so the result is the same to the bit.
@@ -308,6 +311,87 @@ template <class Work> Work from_entry(Work w, long b0)
     return w;
 }
 
+// The first stage summed by the columns of its table: every target entry (a, b) takes its f
+// twiddles from column a*b mod q, so the entries of one column are summed while that column,
+// copied out of the caller's table, stays in the first-level cache. The source goes to buffer 0
+// by columns first (x is only read), so that each entry reads its f source values in a row.
+// Returns false, having written no target entry for sure, when it found no room for its column
+// copies; the caller then takes the other way.
+bool first_stage_by_columns(const ComplexNum *x, int N, int f, int q, bool inverse, const double *T1,
+                            const double *T2, double *const re[2], double *const im[2], double *spare)
+{
+    int half = q / 2;
+    ColumnSums cs = {{re[0], im[0], spare}, {0, half, 2 * half}, re[1], im[1], nullptr, f, q};
+    constexpr int kTile = 32;
+    parallel_for((q + kTile - 1) / kTile, threads_for(8L * N), [&](int task) {
+        int b0 = task * kTile, b1 = b0 + kTile < q ? b0 + kTile : q;
+        for (int m0 = 0; m0 < f; m0 += kTile)
+            for (int b = b0; b < b1; b++) {
+                int run = b >= cs.src_from[2] ? 2 : b >= cs.src_from[1] ? 1 : 0;
+                double *col = const_cast<double *>(cs.src[run]) + 2L * f * (b - cs.src_from[run]);
+                for (int m = m0; m < f && m < m0 + kTile; m++) {
+                    col[2 * m] = x[b + static_cast<long>(m) * q].re;
+                    col[2 * m + 1] = x[b + static_cast<long>(m) * q].im;
+                }
+            }
+    });
+    // Entry (a, b) lies in column c when a*b = c mod q: with g = gcd(a, q), b = (c/g) * inv_a
+    // mod q/g plus multiples of q/g, inv_a the inverse of a/g mod q/g.
+    int *gcd = static_cast<int *>(std::malloc(sizeof(int) * 2 * f));
+    if (!gcd)
+        return false;
+    int *inv = gcd + f;
+    for (int a = 0; a < f; a++) {
+        long r0 = q, r1 = a, s0 = 0, s1 = 1;
+        while (r1 != 0) {
+            long t = r0 / r1, r2 = r0 - t * r1, s2 = s0 - t * s1;
+            r0 = r1, r1 = r2, s0 = s1, s1 = s2;
+        }
+        gcd[a] = static_cast<int>(r0);
+        long mod = q / r0;
+        inv[a] = static_cast<int>(((s0 % mod) + mod) % mod);
+    }
+    constexpr int kColumns = 8, kPairs = 4096;
+    std::atomic<bool> short_of_room{false};
+    parallel_for((q + kColumns - 1) / kColumns, threads_for(static_cast<long>(f) * N), [&](int task) {
+        int c0 = task * kColumns, c1 = c0 + kColumns < q ? c0 + kColumns : q;
+        double *column = static_cast<double *>(std::malloc(sizeof(double) * 2 * f));
+        int pairs[2 * kPairs];
+        const int room = kPairs;
+        if (!column)
+            short_of_room.store(true);
+        for (int c = c0; c < c1 && column; c++) {
+            for (int row = 0; row < f; row++) {
+                long k = static_cast<long>(row) * q + c;
+                column[2 * row] = T2[k];
+                column[2 * row + 1] = inverse ? -T1[k] : T1[k];
+            }
+            ColumnSums task_cs = cs;
+            task_cs.column = column;
+            int count = 0;
+            for (int a = 0; a < f; a++) {
+                int g = gcd[a];
+                if (c % g != 0)
+                    continue;
+                int step = q / g, b = static_cast<int>(static_cast<long>(c / g) * inv[a] % step);
+                for (int k = 0; k < g; k++, b += step) {
+                    if (count == room) {
+                        column_sums(task_cs, pairs, pairs + room, room);
+                        count = 0;
+                    }
+                    pairs[count] = a;
+                    pairs[room + count] = b;
+                    count++;
+                }
+            }
+            column_sums(task_cs, pairs, pairs + room, count);
+        }
+        std::free(column);
+    });
+    std::free(gcd);
+    return !short_of_room.load();
+}
+
 // Runs body(block_lo, block_hi) over groups of consecutive blocks on up to `threads` threads.
 template <class Body> void for_each_block_group(int blocks, int threads, Body &&body)
 {
@@ -402,6 +486,13 @@ void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, doubl
             continue;
         int L = f * q, blocks = N / L;
         int out = s == 0 ? 1 : 1 - cur;
+        if (s == 0 && f >= kColumnFactor && first_stage_by_columns(x, N, f, q, inverse, T1, T2, re, im, table)) {
+            src_re = re[out];
+            src_im = im[out];
+            src_step = 1;
+            cur = out;
+            continue;
+        }
         if (s > 0 && static_cast<long>(f) * f * q <= kShortStage) {
             ShortStage sh = {src_re, src_im, 1, re[out], im[out], table, table + static_cast<long>(f) * f * q, f, q};
             fill_short_stage(sh, N, inverse, T1, T2);
