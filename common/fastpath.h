@@ -62,7 +62,7 @@ void mixed_stage_span(const MixedStage &s, int a_lo, int a_hi, int b_lo, int b_h
 
 // The same sums for a list of target entries (a[i], b[i]) of one block that all take their
 // twiddles from one column of the table, col = a*b mod q: column[2*row], column[2*row + 1] hold
-// W[row*q + col]. The source is held by columns too: entry b + m*q at src_at(b) + 2*m, the two
+// W[row*q + col], and term m of entry (a, b) takes row (a*b/q + a*m) mod f. The source is held by columns too: entry b + m*q at src_at(b) + 2*m, the two
 // parts side by side, with src_at(b) = src[k] + 2*f*(b - src_from[k]) as for the table above.
 struct ColumnSums {
     const double *src[3];

@@ -34,8 +34,10 @@ void fft(ComplexNum *y, int N, int direction, double *T1, double *T2);
 // Mixed-radix transform of x into y (x is read before y is written, so they may be the same
 // array); the tables hold the mixed-radix form for N and are only read. Besides its four work
 // arrays of N doubles it takes one array for the twiddles of the later stages, of at most twice
-// the first quotient or 2^17 doubles. Work arrays that cannot be allocated are reported, one line
-// each with the bell, and y is left untouched (as it is when that array cannot be allocated).
+// the first quotient or 2^17 doubles, and while the first stage runs a copy of one column of the
+// table (2 doubles a factor) for each share of it. Work arrays that cannot be allocated are
+// reported, one line each with the bell, and y is left untouched (as it is when the twiddle
+// array cannot be allocated; without room for a column copy the first stage goes another way).
 void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, double *T2);
 
 // Fills the mixed-radix form: T1[k] = -sin(2 pi k/N), T2[k] = cos(2 pi k/N). Leaves FFT_STATE
