@@ -454,10 +454,10 @@ void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, doubl
     int nf = fl.n, r = fl.quotient[nf - 1];
     bool inverse = direction < 0;
 
-    // The first stage's table is the largest and lies in buffer 0, which that stage does not
-    // need (all of it but one column when its quotient is odd). The later stages' tables, that
-    // column and the direct pass's table are smaller than the first quotient and share one more
-    // allocation.
+    // The first stage reads x, so buffer 0 is free for its table by columns, or for its source
+    // by columns when it is summed column by column (all of it but one column when its quotient
+    // is odd). The later stages' tables, that column and the direct pass's table are smaller and
+    // share one more allocation.
     long small_table = N / r > 1 ? (r <= kShortPoints ? 2L * r * r : 2L * r) : 0;
     if (fl.factor[0] > 1 && fl.quotient[0] % 2 != 0)
         small_table = 2L * fl.factor[0] > small_table ? 2L * fl.factor[0] : small_table;
