@@ -42,6 +42,8 @@ std::vector<VectorForm> supported_forms()
     return forms;
 }
 
+constexpr int kSweepTop = 3000, kSweepSlices = 12;
+
 // Puts the thread count and vector form back as they were.
 struct Restore {
     VectorForm form = vector_form();
@@ -62,7 +64,10 @@ void check_bits(int n, const std::vector<int> &threads)
     const std::vector<double> T1_kept = T1;
     Signal x = mixed_signal(n, 77 + n);
     const Signal x_kept = x;
-    for (int direction : {1, -1}) {
+    // Direction 0 (the forward kernel, unscaled) only where the sweep's cost does not count.
+    for (int direction : {1, -1, 0}) {
+        if (direction == 0 && n <= kSweepTop)
+            continue;
         Signal ref(n);
         reference_mrfft(x.data(), ref.data(), n, direction, T1.data(), T2.data());
         for (VectorForm form : supported_forms()) {
@@ -84,7 +89,6 @@ void check_bits(int n, const std::vector<int> &threads)
 class BitSweep : public testing::TestWithParam<int> {
 };
 
-constexpr int kSweepTop = 3000, kSweepSlices = 12;
 
 TEST_P(BitSweep, SameBitsAsTheLiteralEngine)
 {
