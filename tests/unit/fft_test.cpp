@@ -7,15 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fft.h"
-
-// Sanitizer and unoptimised builds run the sweeps on a lighter grid; the normal build runs all.
-#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-#define TALLY_LIGHT_SWEEP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define TALLY_LIGHT_SWEEP 1
-#endif
-#endif
+#include "light_sweep.h"
 
 namespace {
 
