@@ -196,6 +196,12 @@ static int read_logical_line(FILE *fp, char *line, int limit)
                 if (rest.begin < rest.end && *rest.begin == '\n') {
                     read_buffer_advance(fp, rest.begin + 1);
                     p = '\n';
+                    // The common line, done: no CR to drop, and it starts with no blank or '!'
+                    // that would call for the comment test below.
+                    if (line[n - 1] != '\r' && line[0] != ' ' && line[0] != '\t' && line[0] != '!') {
+                        line[n] = '\0';
+                        return 0;
+                    }
                 }
             }
         }

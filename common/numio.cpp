@@ -539,6 +539,11 @@ int out_printf(FILE *fp, const char *fmt, ...)
             const char *s = va_arg(ap, const char *);
             if (!s)
                 s = "(null)";
+            int short_len = copy_short_text(room(16), s);
+            if (short_len >= 0) {
+                at += short_len;
+                break;
+            }
             for (size_t n = std::strlen(s); n > 0;) {
                 size_t part = n < kOutSize ? n : kOutSize;
                 copy_bytes(room(part), s, part);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -334,3 +336,22 @@ TEST(OutPrintf, WriteErrorsReportedAsFprintf)
 }
 
 }  // namespace
+
+// Texts that end right before a page that cannot be read: a word is measured no further than
+// its terminator's page.
+TEST(OutPrintf, TextsAtTheEndOfAPage)
+{
+    long page = sysconf(_SC_PAGESIZE);
+    char *block = static_cast<char *>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(block, MAP_FAILED);
+    ASSERT_EQ(mprotect(block + page, page, PROT_NONE), 0);
+    for (int len = 0; len < 40; len++) {
+        char *s = block + page - len - 1;
+        for (int i = 0; i < len; i++)
+            s[i] = static_cast<char>('a' + i % 26);
+        s[len] = '\0';
+        EXPECT_SAME_AS_PRINTF("%s\t%s\n", s, s + len / 2);
+    }
+    munmap(block, 2 * page);
+}
