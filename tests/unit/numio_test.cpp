@@ -141,6 +141,32 @@ TEST(ScanNumbers, RandomWordsAsSscanf)
     }
 }
 
+// The words the tools write: "%e" over every decade a double has, each sign, and near misses
+// of that shape (another exponent letter or length, a digit short, junk after it).
+TEST(ScanNumbers, WordsOfTheToolsAsSscanf)
+{
+    std::mt19937_64 rng(16);
+    std::uniform_real_distribution<double> unit(1.0, 10.0);
+    char buf[64];
+    for (int i = 0; i < 100000; i++) {
+        int decade = static_cast<int>(rng() % 640) - 320;
+        double d = unit(rng) * std::pow(10.0, decade) * (rng() % 2 ? -1 : 1);
+        if (i % 97 == 0)
+            d = (rng() % 2 ? -0.0 : 0.0);
+        std::snprintf(buf, sizeof buf, "%e", d);
+        std::string w = buf;
+        switch (i % 8) {
+        case 5: w[w.find('e')] = 'E'; break;
+        case 6: w.erase(w.size() - 3, 1); break;
+        case 7: w += "x"; break;
+        default: break;
+        }
+        check_scan(w);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 TEST(ScanNumbers, LongestLineWords)
 {
     // A word can fill a whole 499-character line.
