@@ -137,7 +137,11 @@ int scan_int(const char *word, int *value)
     return 1;
 }
 
-int scan_double(const char *word, double *value)
+namespace {
+
+// The fast road of scan_double: 1 with *value set when the word is wholly a plain decimal that
+// one of the fast lanes reads, else 0 with *value as it was.
+int scan_plain_decimal(const char *word, double *value)
 {
     const char *p = word;
     bool negative = false;
@@ -145,21 +149,25 @@ int scan_double(const char *word, double *value)
         negative = *p++ == '-';
     // from_chars takes no '+' and reads "inf", "nan" and a hex prefix otherwise than %lf;
     // only a word that starts like a decimal and is read to its very end is taken here.
-    if (is_digit(*p) || (*p == '.' && is_digit(p[1]))) {
-        double v;
-        if (scan_e_shape(p, &v) || scan_short_decimal(p, &v)) {
-            *value = negative ? -v : v;
-            return 1;
-        }
+    if (!is_digit(*p) && !(*p == '.' && is_digit(p[1])))
+        return 0;
+    double v;
+    if (!scan_e_shape(p, &v) && !scan_short_decimal(p, &v)) {
         const char *end = p + std::strlen(p);
         std::from_chars_result r = std::from_chars(p, end, v, std::chars_format::general);
         // An overflow comes back as an error and goes to sscanf, which gives inf.
-        if (r.ec == std::errc() && r.ptr == end) {
-            *value = negative ? -v : v;
-            return 1;
-        }
+        if (r.ec != std::errc() || r.ptr != end)
+            return 0;
     }
-    return std::sscanf(word, "%lf", value) == 1;
+    *value = negative ? -v : v;
+    return 1;
+}
+
+}  // namespace
+
+int scan_double(const char *word, double *value)
+{
+    return scan_plain_decimal(word, value) || std::sscanf(word, "%lf", value) == 1;
 }
 
 namespace {
@@ -194,6 +202,9 @@ bool plain_decimal_word(const char *p)
 
 int scan_double_word(const char *word, double *value)
 {
+    // What the fast road reads whole, strtod reads to its end as well.
+    if (scan_plain_decimal(word, value))
+        return 1;
     double v;
     if (!scan_double(word, &v))
         return 0;
