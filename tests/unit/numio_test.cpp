@@ -156,7 +156,10 @@ TEST(ScanNumbers, WordsOfTheToolsAsSscanf)
         std::snprintf(buf, sizeof buf, "%e", d);
         std::string w = buf;
         switch (i % 8) {
-        case 5: w[w.find('e')] = 'E'; break;
+        case 5:
+            if (w.find('e') != std::string::npos)
+                w[w.find('e')] = 'E';
+            break;
         case 6: w.erase(w.size() - 3, 1); break;
         case 7: w += "x"; break;
         default: break;
