@@ -103,9 +103,9 @@ inline void write_buffer_advance(FILE *fp, char *to)
 // compiled into their callers' loops.
 
 // Copies the bytes at the front of fp's read buffer that come before the first stop1 or stop2
-// (at most room of them) to out, takes them from the stream and returns their number; 0 where
+// (at most room of them) to out and returns their number, leaving them in the stream; 0 where
 // the buffer cannot be seen. Bytes may be stored past the run, never past out + room.
-inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char stop2)
+inline int copy_bytes_before(FILE *fp, char *out, int room, char stop1, char stop2)
 {
 #ifdef TALLY_STREAM_BUFFERS
     BufferedBytes in = read_buffer(fp);
@@ -125,11 +125,8 @@ inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char sto
         // The whole block is stored, even past the run's end: that stays inside room, and
         // what lands past the run is written over later or lies past the terminator.
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (q - begin)), x);
-        if (hits) {
-            q += __builtin_ctz(hits);
-            read_buffer_advance(fp, q);
-            return static_cast<int>(q - begin);
-        }
+        if (hits)
+            return static_cast<int>(q + __builtin_ctz(hits) - begin);
         q += 16;
     }
 #endif
@@ -148,7 +145,6 @@ inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char sto
     }
     for (; q < end && *q != stop1 && *q != stop2; q++)
         out[q - begin] = *q;
-    read_buffer_advance(fp, q);
     return static_cast<int>(q - begin);
 #else
     (void)fp;
@@ -158,6 +154,15 @@ inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char sto
     (void)stop2;
     return 0;
 #endif
+}
+
+// copy_bytes_before, and the bytes copied are taken from the stream.
+inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char stop2)
+{
+    int n = copy_bytes_before(fp, out, room, stop1, stop2);
+    if (n > 0)
+        read_buffer_advance(fp, read_buffer(fp).begin + n);
+    return n;
 }
 
 // Skips from p, many bytes at a time, the bytes of a line buffer (ending at line_end) that are
