@@ -1,5 +1,6 @@
 #include "dataline.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -148,7 +149,12 @@ void word_reader_init(WordReader *w, FILE *fp)
     w->word[0] = '\0';
 }
 
-static bool is_space(int ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
+// The white space of a plain list (isspace in the C locale), one bit test a byte.
+static bool is_space(int ch)
+{
+    constexpr uint64_t kSpaces = 1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\r' | 1ull << '\v' | 1ull << '\f';
+    return static_cast<unsigned>(ch) <= ' ' && (kSpaces >> ch & 1);
+}
 
 WordResult read_word(WordReader *w)
 {

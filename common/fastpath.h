@@ -104,9 +104,9 @@ inline void write_buffer_advance(FILE *fp, char *to)
 // compiled into their callers' loops.
 
 // Copies the bytes at the front of fp's read buffer that come before the first stop1 or stop2
-// (at most room of them) to out, takes them from the stream and returns their number; 0 where
+// (at most room of them) to out and returns their number, leaving them in the stream; 0 where
 // the buffer cannot be seen. Bytes may be stored past the run, never past out + room.
-inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char stop2)
+inline int copy_bytes_before(FILE *fp, char *out, int room, char stop1, char stop2)
 {
 #ifdef TALLY_STREAM_BUFFERS
     BufferedBytes in = read_buffer(fp);
@@ -126,11 +126,8 @@ inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char sto
         // The whole block is stored, even past the run's end: that stays inside room, and
         // what lands past the run is written over later or lies past the terminator.
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (q - begin)), x);
-        if (hits) {
-            q += __builtin_ctz(hits);
-            read_buffer_advance(fp, q);
-            return static_cast<int>(q - begin);
-        }
+        if (hits)
+            return static_cast<int>(q + __builtin_ctz(hits) - begin);
         q += 16;
     }
 #endif
@@ -149,7 +146,6 @@ inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char sto
     }
     for (; q < end && *q != stop1 && *q != stop2; q++)
         out[q - begin] = *q;
-    read_buffer_advance(fp, q);
     return static_cast<int>(q - begin);
 #else
     (void)fp;
@@ -159,6 +155,15 @@ inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char sto
     (void)stop2;
     return 0;
 #endif
+}
+
+// copy_bytes_before, and the bytes copied are taken from the stream.
+inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char stop2)
+{
+    int n = copy_bytes_before(fp, out, room, stop1, stop2);
+    if (n > 0)
+        read_buffer_advance(fp, read_buffer(fp).begin + n);
+    return n;
 }
 
 // Skips from p, many bytes at a time, the bytes of a line buffer (ending at line_end) that are
@@ -173,12 +178,16 @@ inline char *skip_word_bytes(char *p, const char *line_end)
     static_assert(kDataDelims[0] == ' ' && kDataDelims[1] == '\t' && kDataDelims[2] == ',' &&
                       kDataDelims[3] == '(' && kDataDelims[4] == ')' && kDataDelims[5] == '\0',
                   "the vector loop knows the delimiters");
+    // A byte stops the skip when it is at most ' ' (the blank, the tab, the terminator and the
+    // control bytes), '(' or ')', or ','; the control bytes only hand over to the byte loop early.
+    const __m128i blank = _mm_set1_epi8(' '), open = _mm_set1_epi8('('), one = _mm_set1_epi8(1),
+                  comma = _mm_set1_epi8(',');
     while (line_end - p >= 16) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        __m128i stop = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_setzero_si128()), _mm_cmpeq_epi8(x, _mm_set1_epi8(' '))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(x, _mm_set1_epi8(','))),
-                         _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('(')), _mm_cmpeq_epi8(x, _mm_set1_epi8(')')))));
+        __m128i paren = _mm_sub_epi8(x, open);
+        __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x),
+                                                 _mm_cmpeq_epi8(_mm_min_epu8(paren, one), paren)),
+                                    _mm_cmpeq_epi8(x, comma));
         unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(stop));
         if (hits)
             return p + __builtin_ctz(hits);
@@ -188,6 +197,38 @@ inline char *skip_word_bytes(char *p, const char *line_end)
     (void)line_end;
 #endif
     return p;
+}
+
+// Copies a text of fewer than 16 bytes, its terminator included, to out (which has room for 16
+// bytes) and returns its length; -1 when the text is longer or cannot be read that way, and the
+// caller measures and copies it itself. The 16-byte load reads past the terminator but never
+// across a page, so never into memory that is not mapped; an address sanitizer would still flag
+// it, so under one the caller always goes its own way.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALLY_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TALLY_ADDRESS_SANITIZER 1
+#endif
+inline int copy_short_text(char *out, const char *s)
+{
+#if defined(TALLY_SSE2) && !defined(TALLY_ADDRESS_SANITIZER)
+    constexpr uintptr_t kPage = 4096;
+    if ((reinterpret_cast<uintptr_t>(s) & (kPage - 1)) > kPage - 16)
+        return -1;
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
+    if (!ends)
+        return -1;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
+    return __builtin_ctz(ends);
+#else
+    (void)out;
+    (void)s;
+    return -1;
+#endif
 }
 
 // ---- matrix rows ----------------------------------------------------------------------------

@@ -32,6 +32,21 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 // One operation on doubles must round once, to double.
 constexpr bool kExactDoubleOps = FLT_EVAL_METHOD == 0;
 
+// mant * 10^exp10 for a mantissa of at most 2^53 (exact as a double), when that is one
+// correctly rounded multiply or divide by an exact power of ten; false otherwise.
+bool scale_exactly(uint64_t mant, int exp10, double *value)
+{
+    if (mant == 0) {
+        *value = 0.0;
+        return true;
+    }
+    if (exp10 < -22 || exp10 > 22)
+        return false;
+    double m = static_cast<double>(mant);
+    *value = exp10 < 0 ? m / kPow10[-exp10] : m * kPow10[exp10];
+    return true;
+}
+
 // A word of at most 19 significant digits and a short exponent whose digits fit 2^53 and
 // whose power of ten is exact is one correctly rounded multiply or divide away from its value.
 // Returns false for every other word, which the callers then read another way.
@@ -81,15 +96,27 @@ bool scan_short_decimal(const char *p, double *value)
     }
     if (*p != '\0' || mant > (uint64_t{1} << 53))
         return false;
-    if (mant == 0) {
-        *value = 0.0;
-        return true;
-    }
-    if (exp10 < -22 || exp10 > 22)
+    return scale_exactly(mant, exp10, value);
+}
+
+// The words the tools write themselves, "%e" of a finite value with a two-digit exponent
+// (d.dddddde-dd), read with no loop: the same mantissa, exponent and one operation as
+// scan_short_decimal gives them. Each test reads a byte only once the one before it was no
+// terminator. False for every other word.
+bool scan_e_shape(const char *p, double *value)
+{
+    if (!kExactDoubleOps)
         return false;
-    double m = static_cast<double>(mant);
-    *value = exp10 < 0 ? m / kPow10[-exp10] : m * kPow10[exp10];
-    return true;
+    if (!(is_digit(p[0]) && p[1] == '.' && is_digit(p[2]) && is_digit(p[3]) && is_digit(p[4]) &&
+          is_digit(p[5]) && is_digit(p[6]) && is_digit(p[7]) && p[8] == 'e' && (p[9] == '-' || p[9] == '+') &&
+          is_digit(p[10]) && is_digit(p[11]) && p[12] == '\0'))
+        return false;
+    auto digit = [p](int i) { return static_cast<uint32_t>(p[i] - '0'); };
+    uint32_t mant = digit(0) * 1000000 + digit(2) * 100000 + digit(3) * 10000 + digit(4) * 1000 +
+                    digit(5) * 100 + digit(6) * 10 + digit(7);
+    int e = static_cast<int>(digit(10) * 10 + digit(11));
+    int exp10 = (p[9] == '-' ? -e : e) - 6;
+    return scale_exactly(mant, exp10, value);
 }
 
 }  // namespace
@@ -110,7 +137,11 @@ int scan_int(const char *word, int *value)
     return 1;
 }
 
-int scan_double(const char *word, double *value)
+namespace {
+
+// The fast road of scan_double: 1 with *value set when the word is wholly a plain decimal that
+// one of the fast lanes reads, else 0 with *value as it was.
+int scan_plain_decimal(const char *word, double *value)
 {
     const char *p = word;
     bool negative = false;
@@ -118,21 +149,25 @@ int scan_double(const char *word, double *value)
         negative = *p++ == '-';
     // from_chars takes no '+' and reads "inf", "nan" and a hex prefix otherwise than %lf;
     // only a word that starts like a decimal and is read to its very end is taken here.
-    if (is_digit(*p) || (*p == '.' && is_digit(p[1]))) {
-        double v;
-        if (scan_short_decimal(p, &v)) {
-            *value = negative ? -v : v;
-            return 1;
-        }
+    if (!is_digit(*p) && !(*p == '.' && is_digit(p[1])))
+        return 0;
+    double v;
+    if (!scan_e_shape(p, &v) && !scan_short_decimal(p, &v)) {
         const char *end = p + std::strlen(p);
         std::from_chars_result r = std::from_chars(p, end, v, std::chars_format::general);
         // An overflow comes back as an error and goes to sscanf, which gives inf.
-        if (r.ec == std::errc() && r.ptr == end) {
-            *value = negative ? -v : v;
-            return 1;
-        }
+        if (r.ec != std::errc() || r.ptr != end)
+            return 0;
     }
-    return std::sscanf(word, "%lf", value) == 1;
+    *value = negative ? -v : v;
+    return 1;
+}
+
+}  // namespace
+
+int scan_double(const char *word, double *value)
+{
+    return scan_plain_decimal(word, value) || std::sscanf(word, "%lf", value) == 1;
 }
 
 namespace {
@@ -167,6 +202,9 @@ bool plain_decimal_word(const char *p)
 
 int scan_double_word(const char *word, double *value)
 {
+    // What the fast road reads whole, strtod reads to its end as well.
+    if (scan_plain_decimal(word, value))
+        return 1;
     double v;
     if (!scan_double(word, &v))
         return 0;
@@ -539,6 +577,11 @@ int out_printf(FILE *fp, const char *fmt, ...)
             const char *s = va_arg(ap, const char *);
             if (!s)
                 s = "(null)";
+            int short_len = copy_short_text(room(16), s);
+            if (short_len >= 0) {
+                at += short_len;
+                break;
+            }
             for (size_t n = std::strlen(s); n > 0;) {
                 size_t part = n < kOutSize ? n : kOutSize;
                 copy_bytes(room(part), s, part);

@@ -127,3 +127,36 @@ TEST(LineReader, AQuietReaderPrintsNothing)
 }
 
 }  // namespace
+
+// The word split against Next_Word, the plain reference: words of every length up to past two
+// vector blocks, each delimiter and bytes next to them ('*', '+', '\'', '-', control bytes),
+// at every offset in the line, and lines that begin with a blank, a tab, end in CR LF.
+TEST(LineReader, WordsSplitAsNextWord)
+{
+    const std::string fill = "+*-'\x01\x1f\x7f\xff" "0123456789abcdefghijklmnopqrstuvwxyz";
+    const std::string delims = kDataDelims;
+    for (size_t lead = 0; lead < 20; lead++)
+        for (size_t len = 1; len <= 40; len++) {
+            std::string word;
+            for (size_t i = 0; i < len; i++)
+                word += fill[(lead * 7 + len * 3 + i) % fill.size()];
+            std::string line = std::string(lead % 3, "x \t"[lead % 3]) + (lead % 2 ? "\t" : "") + word +
+                               delims[len % delims.size()] + word.substr(len / 2) + "," + word;
+            std::string ending = len % 4 == 0 ? "\r\n" : "\n";
+
+            FILE *fp = stream_of(line + ending);
+            LineReader r;
+            reader_init(&r, fp, COUNT_DATA_LINES);
+            ASSERT_TRUE(next_data_line(&r));
+            char rest[kLineSize], lead_delims[kLineSize], want[kLineSize];
+            std::snprintf(rest, sizeof rest, "%s", line.c_str());
+            std::vector<std::string> got_words, want_words;
+            for (const char *w = r.word; *w; w = next_word(&r))
+                got_words.push_back(w);
+            for (Next_Word(rest, lead_delims, want, kDataDelims); want[0];
+                 Next_Word(rest, lead_delims, want, kDataDelims))
+                want_words.push_back(want);
+            EXPECT_EQ(got_words, want_words) << "lead " << lead << " length " << len;
+            std::fclose(fp);
+        }
+}

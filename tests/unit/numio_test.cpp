@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,6 +136,35 @@ TEST(ScanNumbers, RandomWordsAsSscanf)
     std::mt19937_64 rng(20261222);
     for (int i = 0; i < 200000; i++) {
         check_scan(random_word(rng));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The words the tools write: "%e" over every decade a double has, each sign, and near misses
+// of that shape (another exponent letter or length, a digit short, junk after it).
+TEST(ScanNumbers, WordsOfTheToolsAsSscanf)
+{
+    std::mt19937_64 rng(16);
+    std::uniform_real_distribution<double> unit(1.0, 10.0);
+    char buf[64];
+    for (int i = 0; i < 100000; i++) {
+        int decade = static_cast<int>(rng() % 640) - 320;
+        double d = unit(rng) * std::pow(10.0, decade) * (rng() % 2 ? -1 : 1);
+        if (i % 97 == 0)
+            d = (rng() % 2 ? -0.0 : 0.0);
+        std::snprintf(buf, sizeof buf, "%e", d);
+        std::string w = buf;
+        switch (i % 8) {
+        case 5:
+            if (w.find('e') != std::string::npos)
+                w[w.find('e')] = 'E';
+            break;
+        case 6: w.erase(w.size() - 3, 1); break;
+        case 7: w += "x"; break;
+        default: break;
+        }
+        check_scan(w);
         if (HasFatalFailure())
             return;
     }
@@ -334,3 +365,22 @@ TEST(OutPrintf, WriteErrorsReportedAsFprintf)
 }
 
 }  // namespace
+
+// Texts that end right before a page that cannot be read: a word is measured no further than
+// its terminator's page.
+TEST(OutPrintf, TextsAtTheEndOfAPage)
+{
+    long page = sysconf(_SC_PAGESIZE);
+    char *block = static_cast<char *>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(block, MAP_FAILED);
+    ASSERT_EQ(mprotect(block + page, page, PROT_NONE), 0);
+    for (int len = 0; len < 40; len++) {
+        char *s = block + page - len - 1;
+        for (int i = 0; i < len; i++)
+            s[i] = static_cast<char>('a' + i % 26);
+        s[len] = '\0';
+        EXPECT_SAME_AS_PRINTF("%s\t%s\n", s, s + len / 2);
+    }
+    munmap(block, 2 * page);
+}
