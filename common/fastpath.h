@@ -1,6 +1,8 @@
 #ifndef TALLY_FASTPATH_H
 #define TALLY_FASTPATH_H
 
+#include "complexnum.h"
+
 // The one home of the fast paths: every use of the C library's stream internals and every vector
 // type or intrinsic of the library lies behind the small interface of this header. Built with
 // TALLY_PORTABLE, each piece compiles to its portable form only (getc/fwrite and plain loops),
@@ -28,6 +30,30 @@ bool set_vector_form(VectorForm f);
 // ---- stream buffers -------------------------------------------------------------------------
 
 // ---- matrix rows ----------------------------------------------------------------------------
+
+// Complex rows as the eliminations hold them: the real parts and the imaginary parts in two runs
+// of doubles, each padded with zeros to a multiple of kRowLanes (w below is such a length), so
+// that the loops stream without a tail. Every entry is computed by exactly the formula given, in
+// its order, in every form.
+constexpr int kRowLanes = 4;
+
+// The pivot candidate of one row: the first entry of largest modulus sqrt(im*im + re*re) among
+// its first n; a not-a-number modulus never counts. modulus is -1 when no entry counts.
+struct RowPeak {
+    double modulus;
+    int col;
+};
+RowPeak row_peak(const double *re, const double *im, int n);
+
+// x = x - m * p over w entries, the product taken as (m.re*p.re - m.im*p.im, p.im*m.re + p.re*m.im).
+void row_subtract(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w);
+
+// row_subtract, then row_peak of the first n entries of the result.
+RowPeak row_subtract_peak(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w,
+                          int n);
+
+// x = x / (f + ig) over w entries: ((x.re*f + x.im*g)*r, (x.im*f - x.re*g)*r), r = 1/(g*g + f*f).
+void row_divide(double *x_re, double *x_im, double f, double g, double r, int w);
 
 // ---- transforms -----------------------------------------------------------------------------
 
