@@ -31,21 +31,3 @@ double *load_crows(const Frame *f, TypedFile *in, long long extra)
     read_crows(in->fp, f->tool, in->dtype, rows, n, width);
     return rows;
 }
-
-double elim_modulus(double re, double im)
-{
-    return std::sqrt(im * im + re * re);
-}
-
-Pivot pick_pivot(const RowPeak *peaks, int from, int to, double first_modulus)
-{
-    Pivot p{from, 0, first_modulus};
-    // A not-a-number first candidate is never replaced.
-    if (std::isnan(first_modulus))
-        return p;
-    for (int k = from; k < to; k++)
-        if (peaks[k].modulus > p.modulus)
-            p = {k, peaks[k].col, peaks[k].modulus};
-    return p;
-}
-

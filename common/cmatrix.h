@@ -28,16 +28,4 @@ void read_crows(FILE *fp, const char *tool, char dtype, double *rows, int n, int
 // and reads the entries into the rows with read_crows. The input's stream stays open.
 double *load_crows(const Frame *f, TypedFile *in, long long extra);
 
-// The modulus sqrt(im*im + re*re) as the elimination takes it.
-double elim_modulus(double re, double im);
-
-// The first entry of largest modulus in row order over rows from .. to-1, each row's peak
-// given; the first entry of row `from` starts as the candidate with first_modulus, and an
-// entry replaces the candidate only when its modulus is strictly larger.
-struct Pivot {
-    int row, col;
-    double modulus;
-};
-Pivot pick_pivot(const RowPeak *peaks, int from, int to, double first_modulus);
-
 #endif

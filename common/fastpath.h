@@ -48,6 +48,11 @@ RowPeak row_peak(const double *re, const double *im, int n);
 // x = x - m * p over w entries, the product taken as (m.re*p.re - m.im*p.im, p.im*m.re + p.re*m.im).
 void row_subtract(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w);
 
+// row_subtract for s = 0 .. steps-1 in that order, step s with factor m[s] and the runs p_re[s],
+// p_im[s]: each entry sees the steps one after the other, as if row_subtract ran once a step.
+void row_subtract_steps(double *x_re, double *x_im, const double *const *p_re, const double *const *p_im,
+                        const ComplexNum *m, int steps, int w);
+
 // row_subtract, then row_peak of the first n entries of the result.
 RowPeak row_subtract_peak(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w,
                           int n);

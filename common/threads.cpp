@@ -90,9 +90,14 @@ Pool &pool()
 std::mutex caller_lock;
 thread_local bool inside_task = false;
 
-void run_tasks(Pool &p)
+// Thread i first runs task i, so that a job split into as many tasks as threads gives each
+// thread the same share every time (its data stays in its cache); the tasks beyond go to
+// whichever thread is free.
+void run_tasks(Pool &p, int id, int threads)
 {
-    for (int t; (t = p.next_task.fetch_add(1, std::memory_order_relaxed)) < p.tasks;)
+    if (id < p.tasks)
+        p.work(p.ctx, id);
+    for (int t; (t = threads + p.next_task.fetch_add(1, std::memory_order_relaxed)) < p.tasks;)
         p.work(p.ctx, t);
 }
 
@@ -113,9 +118,10 @@ void worker(int id)
         }
         seen = word;
         // Thread 0 is the caller; workers are threads 1 and up.
-        if (id >= static_cast<int>(word & 0xffff))
+        int threads = static_cast<int>(word & 0xffff);
+        if (id >= threads)
             continue;
-        run_tasks(p);
+        run_tasks(p, id, threads);
         if (p.running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             std::lock_guard<std::mutex> hold(p.lock);
             p.finished.notify_one();
@@ -162,7 +168,7 @@ void parallel_for(int tasks, int threads, void (*work)(void *, int), void *ctx)
     }
     p.wake.notify_all();
     inside_task = true;
-    run_tasks(p);
+    run_tasks(p, 0, threads);
     inside_task = false;
     for (int i = 0; p.running.load(std::memory_order_acquire) != 0 && i < kSpins; i++)
         cpu_relax();
