@@ -229,12 +229,19 @@ void INVERT_CMATRIX(double *work, int n, const double **inverse_row)
                     row.factor[s - first] = m;
                 }
             });
+            // Left halves, then right halves: one panel's stretch in the cache at a time.
             for (int c = 0; c < width; c += kStretch) {
                 int len = std::min(kStretch, width - c);
                 each_row(t, tasks, 0, n, [&](int l) {
                     const WorkRow &row = rows[l];
                     if (row.left_from >= 0)
                         catch_up(row.left, width, row, row.left_from, end, first, panel_left, c, len);
+                });
+            }
+            for (int c = 0; c < width; c += kStretch) {
+                int len = std::min(kStretch, width - c);
+                each_row(t, tasks, 0, n, [&](int l) {
+                    const WorkRow &row = rows[l];
                     catch_up(row.right, width, row, row.right_from, end, first, panel_right, c, len);
                 });
             }

@@ -224,39 +224,46 @@ __attribute__((target("avx2"))) double avx2_subtract_top(double *x_re, double *x
     return top_square(x_re, x_im, whole, n, t);
 }
 
-// row_subtract_steps with eight entries held in registers while all the steps pass over them:
+// row_subtract_steps with sixteen entries held in registers while all the steps pass over them:
 // per entry the same operations in the same order, with a load and a store per entry instead
 // of per step.
+template <int kWides>
+__attribute__((target("avx2"), always_inline)) inline void avx2_steps_on(double *x_re, double *x_im,
+                                                                        const double *const *p_re,
+                                                                        const double *const *p_im,
+                                                                        const ComplexNum *m, int steps, int j)
+{
+    Wide r[kWides], i[kWides];
+    for (int k = 0; k < kWides; k++) {
+        std::memcpy(&r[k], x_re + j + 4 * k, sizeof(Wide));
+        std::memcpy(&i[k], x_im + j + 4 * k, sizeof(Wide));
+    }
+    for (int s = 0; s < steps; s++) {
+        const Wide mre = {m[s].re, m[s].re, m[s].re, m[s].re}, mim = {m[s].im, m[s].im, m[s].im, m[s].im};
+        const double *a = p_re[s] + j, *b = p_im[s] + j;
+        for (int k = 0; k < kWides; k++) {
+            Wide pa, pb;
+            std::memcpy(&pa, a + 4 * k, sizeof pa);
+            std::memcpy(&pb, b + 4 * k, sizeof pb);
+            r[k] = r[k] - (mre * pa - mim * pb);
+            i[k] = i[k] - (pb * mre + pa * mim);
+        }
+    }
+    for (int k = 0; k < kWides; k++) {
+        std::memcpy(x_re + j + 4 * k, &r[k], sizeof(Wide));
+        std::memcpy(x_im + j + 4 * k, &i[k], sizeof(Wide));
+    }
+}
+
 __attribute__((target("avx2"))) void avx2_subtract_steps(double *x_re, double *x_im, const double *const *p_re,
                                                            const double *const *p_im, const ComplexNum *m,
                                                            int steps, int w)
 {
     int j = 0;
-    for (; j + 8 <= w; j += 8) {
-        Wide r0, r1, i0, i1;
-        std::memcpy(&r0, x_re + j, sizeof r0);
-        std::memcpy(&r1, x_re + j + 4, sizeof r1);
-        std::memcpy(&i0, x_im + j, sizeof i0);
-        std::memcpy(&i1, x_im + j + 4, sizeof i1);
-        for (int s = 0; s < steps; s++) {
-            const Wide mre = {m[s].re, m[s].re, m[s].re, m[s].re}, mim = {m[s].im, m[s].im, m[s].im, m[s].im};
-            Wide a0, a1, b0, b1;
-            std::memcpy(&a0, p_re[s] + j, sizeof a0);
-            std::memcpy(&a1, p_re[s] + j + 4, sizeof a1);
-            std::memcpy(&b0, p_im[s] + j, sizeof b0);
-            std::memcpy(&b1, p_im[s] + j + 4, sizeof b1);
-            r0 = r0 - (mre * a0 - mim * b0);
-            r1 = r1 - (mre * a1 - mim * b1);
-            i0 = i0 - (b0 * mre + a0 * mim);
-            i1 = i1 - (b1 * mre + a1 * mim);
-        }
-        std::memcpy(x_re + j, &r0, sizeof r0);
-        std::memcpy(x_re + j + 4, &r1, sizeof r1);
-        std::memcpy(x_im + j, &i0, sizeof i0);
-        std::memcpy(x_im + j + 4, &i1, sizeof i1);
-    }
-    for (int s = 0; j < w && s < steps; s++)
-        avx2_subtract_top(x_re + j, x_im + j, p_re[s] + j, p_im[s] + j, m[s], w - j, 0);
+    for (; j + 16 <= w; j += 16)
+        avx2_steps_on<4>(x_re, x_im, p_re, p_im, m, steps, j);
+    for (; j < w; j += 4)
+        avx2_steps_on<1>(x_re, x_im, p_re, p_im, m, steps, j);
 }
 #endif
 
