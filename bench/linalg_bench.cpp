@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,21 +127,24 @@ void BM_Det(benchmark::State &state)
     set_thread_count(0);
 }
 
-// n, complex, threads: every size and kind on one thread and on all, and the speed-up curve at
-// n = 2000 (real); "all" is what thread_count() gives (OMP_NUM_THREADS, else the processors).
+// n, complex, threads: every size of LINALG_SIZES (default 1000 2000 3000) and kind on one thread
+// and on all, and the speed-up curve at n = LINALG_CURVE (default 2000, real); "all" is what
+// thread_count() gives (OMP_NUM_THREADS, else the processors this process may run on).
 void elimination_args(benchmark::internal::Benchmark *b)
 {
-    int all = thread_count();
-    for (int n : {1000, 2000, 3000})
+    const char *sizes = std::getenv("LINALG_SIZES"), *curve = std::getenv("LINALG_CURVE");
+    std::istringstream in(sizes ? sizes : "1000 2000 3000");
+    int all = thread_count(), at = curve ? std::atoi(curve) : 2000;
+    for (int n; in >> n;)
         for (int complex : {0, 1})
             for (int threads : {1, all})
                 b->Args({n, complex, threads});
-    for (int threads : {2, 4, 8})
-        if (threads < all)
-            b->Args({2000, 0, threads});
+    for (int threads : {1, 2, 4, 8, all})
+        b->Args({at, 0, threads});
 }
-BENCHMARK(BM_Invert)->Apply(elimination_args)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Det)->Apply(elimination_args)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+// One run a figure; bench/linalg.sh asks for repetitions and takes their median.
+BENCHMARK(BM_Invert)->Apply(elimination_args)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Det)->Apply(elimination_args)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // One elimination step's work on a row of n entries and its peak: the heart of both tools.
 void BM_RowSubtractPeak(benchmark::State &state)

@@ -1,6 +1,7 @@
 #include "elimination.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,10 @@ namespace {
 // write the same cache line of the peaks.
 constexpr int kGroup = 4;
 
-// The entries a share of a step should update at least to be worth waking a thread for.
-constexpr long long kShare = 16384;
+// The entries a share of a step should update at least to be worth waking a thread for: less
+// work than this takes about as long as handing it over.
+constexpr long long kShare = 65536;
+std::atomic<long long> share_entries{kShare};
 
 // The longest block of deferred steps (see INVERT_CMATRIX).
 constexpr int kMaxBlock = 64;
@@ -27,7 +30,7 @@ constexpr int kStretch = 256;
 
 int tasks_for(long long entries)
 {
-    long long t = entries / kShare;
+    long long t = entries / share_entries.load(std::memory_order_relaxed);
     int most = thread_count();
     return t < 1 ? 1 : t < most ? static_cast<int>(t) : most;
 }
@@ -121,6 +124,11 @@ int block_steps(int run)
 }
 
 }  // namespace
+
+void set_elimination_grain(long long entries)
+{
+    share_entries.store(entries > 0 ? entries : kShare, std::memory_order_relaxed);
+}
 
 long long invert_extra_doubles(int n)
 {

@@ -10,6 +10,10 @@
 // Every entry sees the same operations in the same order at any thread count and in every
 // vector form, so the results are the same bits.
 
+// The least number of entries a thread's share of a step updates; 0 restores the default (tens
+// of thousands). Tests lower it so that small matrices are shared among threads too.
+void set_elimination_grain(long long entries);
+
 // The doubles INVERT_CMATRIX needs in its work area after the n rows of the matrix.
 long long invert_extra_doubles(int n);
 

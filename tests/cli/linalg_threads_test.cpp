@@ -82,8 +82,9 @@ TEST(LinalgThreads, SameBytesAtEveryThreadCount)
         int n;
         bool complex, rough;
     };
-    // From 200 rows on, each step is shared among threads; every size is past several blocks.
-    const Case cases[] = {{200, false, false}, {257, true, false}, {230, false, true}, {211, true, true}};
+    // Past several blocks of steps; from about 400 rows on, the first steps are shared among
+    // threads too.
+    const Case cases[] = {{420, false, false}, {257, true, false}, {230, false, true}, {411, true, true}};
     unsigned seed = 1;
     for (const Case &c : cases) {
         std::string file = matrix_file(c.n, c.complex, c.rough, seed++);

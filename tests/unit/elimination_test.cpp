@@ -275,11 +275,11 @@ struct Restore {
     {
         set_thread_count(0);
         set_vector_form(form);
+        set_elimination_grain(0);
     }
 };
 
-// Every n up to 20, then sizes about and past the blocks of 64 steps and where the steps
-// themselves are shared among threads.
+// Every n up to 20, then sizes about and past the blocks of 64 steps.
 std::vector<int> sizes()
 {
     std::vector<int> v;
@@ -293,6 +293,8 @@ std::vector<int> sizes()
 TEST(Elimination, SameBitsAsThePlainFormAtEveryThreadCountAndVectorForm)
 {
     Restore restore;
+    // Shares of a few rows, so that even the small matrices have their steps shared.
+    set_elimination_grain(64);
     std::mt19937 rng(15);
     int trial = 0;
     for (int n : sizes())
