@@ -224,6 +224,29 @@ __attribute__((target("avx2"))) double avx2_subtract_top(double *x_re, double *x
     return top_square(x_re, x_im, whole, n, t);
 }
 
+// peak_of four lanes wide: sixteen entries at a time are skipped while none reaches the bound.
+__attribute__((target("avx2"))) RowPeak avx2_peak_of(const double *re, const double *im, int n, double top)
+{
+    if (top < 0)
+        return {-1, -1};
+    const double b = top * 0.999;
+    const Wide bound = {b, b, b, b};
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+        typedef long long WideMask __attribute__((vector_size(4 * sizeof(long long))));
+        WideMask high = {0, 0, 0, 0};
+        for (int k = 0; k < 16; k += 4) {
+            Wide r, i;
+            std::memcpy(&r, re + j + k, sizeof r);
+            std::memcpy(&i, im + j + k, sizeof i);
+            high |= (i * i + r * r) >= bound;
+        }
+        if (high[0] | high[1] | high[2] | high[3])
+            break;
+    }
+    return first_at_top(re, im, j, n, top);
+}
+
 // row_subtract_steps with sixteen entries held in registers while all the steps pass over them:
 // per entry the same operations in the same order, with a load and a store per entry instead
 // of per step.
@@ -303,7 +326,7 @@ RowPeak row_subtract_peak(double *x_re, double *x_im, const double *p_re, const 
 {
 #ifdef TALLY_AVX2_ROWS
     if (vector_form() == VECTOR_AVX2)
-        return peak_of(x_re, x_im, n, avx2_subtract_top(x_re, x_im, p_re, p_im, m, w, n));
+        return avx2_peak_of(x_re, x_im, n, avx2_subtract_top(x_re, x_im, p_re, p_im, m, w, n));
 #endif
     baseline_subtract(x_re, x_im, p_re, p_im, m, w);
     return baseline_peak(x_re, x_im, n);
