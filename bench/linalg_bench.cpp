@@ -1,17 +1,20 @@
-// The parts of gridrecip and gridvolume apart: reading a matrix file, writing an inverse, and the
-// row kernels of the elimination. With bench/linalg.sh (the whole tools) they say how a run's time
-// splits between reading, computing and writing.
+// The parts of gridrecip and gridvolume apart: reading a matrix file, writing an inverse, the
+// eliminations alone at a given thread count, and their row kernels. With bench/linalg.sh (the
+// whole tools) they say how a run's time splits between reading, computing and writing.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cmatrix.h"
 #include "datafile.h"
+#include "elimination.h"
 #include "frame.h"
 #include "numio.h"
+#include "threads.h"
 
 namespace {
 
@@ -42,12 +45,10 @@ void BM_ReadMatrix(benchmark::State &state)
     int n = static_cast<int>(state.range(0));
     bool complex = state.range(1) != 0;
     std::string path = matrix_file(n, complex);
-    std::vector<ComplexNum> m(static_cast<size_t>(n) * n);
+    std::vector<double> m(static_cast<size_t>(n) * 2 * padded_width(n));
     for (auto _ : state) {
         TypedFile *in = file_open_read(path.c_str());
-        LineReader r;
-        reader_init(&r, in->fp, COUNT_DATA_LINES);
-        read_cmatrix(&r, "bench", in->dtype, m.data(), static_cast<long long>(n) * n);
+        read_crows(in->fp, "bench", in->dtype, m.data(), n, padded_width(n));
         std::fclose(in->fp);
         std::free(in);
         benchmark::DoNotOptimize(m.data());
@@ -78,6 +79,72 @@ void BM_WriteInverse(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n * n);
 }
 BENCHMARK(BM_WriteInverse)->Args({300, 0})->Args({300, 1})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+
+// The matrix of matrix_file as the eliminations take it, with `extra` doubles after it.
+std::vector<double> matrix_rows(int n, bool complex, long long extra)
+{
+    std::string path = matrix_file(n, complex);
+    TypedFile *in = file_open_read(path.c_str());
+    std::vector<double> rows(static_cast<size_t>(n) * 2 * padded_width(n) + extra, 0.0);
+    read_crows(in->fp, "bench", in->dtype, rows.data(), n, padded_width(n));
+    std::fclose(in->fp);
+    std::free(in);
+    std::remove(path.c_str());
+    return rows;
+}
+
+// INVERT_CMATRIX and DET_CMATRIX alone: n, complex (0/1), threads.
+void BM_Invert(benchmark::State &state)
+{
+    int n = static_cast<int>(state.range(0));
+    set_thread_count(static_cast<int>(state.range(2)));
+    const std::vector<double> start = matrix_rows(n, state.range(1) != 0, invert_extra_doubles(n));
+    std::vector<double> work(start.size());
+    std::vector<const double *> inverse_row(static_cast<size_t>(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = start;
+        state.ResumeTiming();
+        INVERT_CMATRIX(work.data(), n, inverse_row.data());
+        benchmark::DoNotOptimize(inverse_row.data());
+    }
+    set_thread_count(0);
+}
+
+void BM_Det(benchmark::State &state)
+{
+    int n = static_cast<int>(state.range(0));
+    set_thread_count(static_cast<int>(state.range(2)));
+    const std::vector<double> start = matrix_rows(n, state.range(1) != 0, 0);
+    std::vector<double> work(start.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = start;
+        state.ResumeTiming();
+        ComplexNum d = DET_CMATRIX(work.data(), n);
+        benchmark::DoNotOptimize(d);
+    }
+    set_thread_count(0);
+}
+
+// n, complex, threads: every size of LINALG_SIZES (default 1000 2000 3000) and kind on one thread
+// and on all, and the speed-up curve at n = LINALG_CURVE (default 2000, real); "all" is what
+// thread_count() gives (OMP_NUM_THREADS, else the processors this process may run on).
+void elimination_args(benchmark::internal::Benchmark *b)
+{
+    const char *sizes = std::getenv("LINALG_SIZES"), *curve = std::getenv("LINALG_CURVE");
+    std::istringstream in(sizes ? sizes : "1000 2000 3000");
+    int all = thread_count(), at = curve ? std::atoi(curve) : 2000;
+    for (int n; in >> n;)
+        for (int complex : {0, 1})
+            for (int threads : {1, all})
+                b->Args({n, complex, threads});
+    for (int threads : {1, 2, 4, 8, all})
+        b->Args({at, 0, threads});
+}
+// One run a figure; bench/linalg.sh asks for repetitions and takes their median.
+BENCHMARK(BM_Invert)->Apply(elimination_args)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Det)->Apply(elimination_args)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // One elimination step's work on a row of n entries and its peak: the heart of both tools.
 void BM_RowSubtractPeak(benchmark::State &state)

@@ -2,7 +2,10 @@
 # bench/run: read the data lines, invert (writing the same lines as gridrecip) or print the
 # determinant.
 #   python3 linalg_numpy.py inv|det r|c in [out]
-#   python3 linalg_numpy.py blas      names the BLAS and the kernel it runs
+#   python3 linalg_numpy.py blas                   names the BLAS and the kernel it runs
+#   python3 linalg_numpy.py time inv|det r|c in runs   median seconds of the computation alone
+#   python3 linalg_numpy.py check r|c a.inv b.inv      largest difference of two inverses, relative
+#                                                      to the largest entry; fails above 1e-5
 import sys
 import numpy as np
 
@@ -33,19 +36,41 @@ def blas():
     return "BLAS not identified"
 
 
+def load(kind, src):
+    if kind == "r":
+        a = np.loadtxt(src, skiprows=1, usecols=2)
+    else:
+        v = np.loadtxt(src, skiprows=1)
+        a = v[:, 0] + 1j * v[:, 1]
+    n = int(round(len(a) ** 0.5))
+    return a.reshape(n, n)
+
+
 job = sys.argv[1]
 if job == "blas":
     np.linalg.inv(np.eye(2))
     print(blas())
     sys.exit(0)
+if job == "time":
+    import time
+    a = load(sys.argv[3], sys.argv[4])
+    op = np.linalg.inv if sys.argv[2] == "inv" else np.linalg.det
+    op(a)
+    times = []
+    for _ in range(int(sys.argv[5])):
+        s = time.perf_counter()
+        op(a)
+        times.append(time.perf_counter() - s)
+    print("%.4f" % sorted(times)[len(times) // 2])
+    sys.exit(0)
+if job == "check":
+    x, y = load(sys.argv[2], sys.argv[3]), load(sys.argv[2], sys.argv[4])
+    worst = np.max(np.abs(x - y)) / np.max(np.abs(y))
+    print("%.1e" % worst)
+    sys.exit(0 if worst < 1e-5 else 1)
 kind, src = sys.argv[2], sys.argv[3]
-if kind == "r":
-    a = np.loadtxt(src, skiprows=1, usecols=2)
-else:
-    v = np.loadtxt(src, skiprows=1)
-    a = v[:, 0] + 1j * v[:, 1]
-n = int(round(len(a) ** 0.5))
-a = a.reshape(n, n)
+a = load(kind, src)
+n = a.shape[0]
 if job == "inv":
     x = np.linalg.inv(a)
     if kind == "r":

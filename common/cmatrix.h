@@ -2,17 +2,14 @@
 #define TALLY_CMATRIX_H
 
 #include "complexnum.h"
+#include "fastpath.h"
 #include "frame.h"
 
 // Complex matrices as gridrecip and gridvolume hold them.
 //
 // The data file gives a matrix row by row, each entry at its position. The elimination works
-// on rows that keep their real parts and their imaginary parts in two runs of doubles, each
-// padded with zeros to a multiple of kRowLanes, so that the row loops stream and vectorise
-// without a tail. Every entry is computed by exactly the formula and in the order the tools
-// state; the layout changes where values live, never a bit of them.
-
-constexpr int kRowLanes = 4;
+// on the complex rows of fastpath.h (real parts, then imaginary parts, each run padded to a
+// multiple of kRowLanes); the layout changes where values live, never a bit of them.
 
 // The padded length of a run of n doubles.
 int padded_width(int n);
@@ -30,35 +27,5 @@ void read_crows(FILE *fp, const char *tool, char dtype, double *rows, int n, int
 // with `extra` doubles after them (exits with "ERROR <tool>: No memory." when there is none),
 // and reads the entries into the rows with read_crows. The input's stream stays open.
 double *load_crows(const Frame *f, TypedFile *in, long long extra);
-
-// The modulus sqrt(im*im + re*re) as the elimination takes it.
-double elim_modulus(double re, double im);
-
-// The pivot candidate of one row: the first entry of largest modulus among its first n;
-// a not-a-number modulus never counts. modulus is -1 when no entry counts.
-struct RowPeak {
-    double modulus;
-    int col;
-};
-RowPeak row_peak(const double *re, const double *im, int n);
-
-// The first entry of largest modulus in row order over rows from .. to-1, each row's peak
-// given; the first entry of row `from` starts as the candidate with first_modulus, and an
-// entry replaces the candidate only when its modulus is strictly larger.
-struct Pivot {
-    int row, col;
-    double modulus;
-};
-Pivot pick_pivot(const RowPeak *peaks, int from, int to, double first_modulus);
-
-// x = x - m * p over w entries, the product taken as (m.re*p.re - m.im*p.im, p.im*m.re + p.re*m.im).
-void row_subtract(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w);
-
-// row_subtract, then row_peak of the first n entries of the result.
-RowPeak row_subtract_peak(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w,
-                          int n);
-
-// x = x / (f + ig) over w entries: ((x.re*f + x.im*g)*r, (x.im*f - x.re*g)*r), r = 1/(g*g + f*f).
-void row_divide(double *x_re, double *x_im, double f, double g, double r, int w);
 
 #endif

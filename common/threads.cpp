@@ -69,12 +69,23 @@ constexpr int kSpins = 20000;
 // The workers, started as they are first needed and never stopped: the process ends them. The
 // job word holds the job's number (above the low 16 bits) and how many threads take part, so a
 // worker reads the two together and can never join a job it was not counted in.
+//
+// A job's tasks are claimed one by one, so a worker that the system has not run yet (a busy
+// machine) holds nobody up: the threads that do run take its tasks. Thread i claims task i
+// first, so that a job split into as many tasks as threads gives each thread the same share
+// every time while all of them run (its data stays in its cache). The gate counts the workers
+// inside the current job; once the caller has claimed what is left, it shuts the gate and waits
+// only for the workers inside.
+constexpr int kClaimed = 256;  // tasks beyond these are taken in turn from a counter
+constexpr uint64_t kShut = uint64_t{1} << 31;
+
 struct Pool {
     std::mutex lock;
     std::condition_variable wake, finished;
     int started = 0;
     std::atomic<uint64_t> job_word{0};
-    std::atomic<int> running{0};  // workers of the current job not yet done
+    std::atomic<uint64_t> gate{0};  // job number << 32 | kShut | workers inside
+    std::atomic<bool> taken[kClaimed];
     std::atomic<int> next_task{0};
     int tasks = 0;
     void (*work)(void *, int) = nullptr;
@@ -90,10 +101,31 @@ Pool &pool()
 std::mutex caller_lock;
 thread_local bool inside_task = false;
 
-void run_tasks(Pool &p)
+bool claim(Pool &p, int t)
 {
-    for (int t; (t = p.next_task.fetch_add(1, std::memory_order_relaxed)) < p.tasks;)
+    return !p.taken[t].load(std::memory_order_relaxed) && !p.taken[t].exchange(true, std::memory_order_relaxed);
+}
+
+void run_tasks(Pool &p, int id)
+{
+    int claimed = p.tasks < kClaimed ? p.tasks : kClaimed;
+    if (id < claimed && claim(p, id))
+        p.work(p.ctx, id);
+    for (int t = 0; t < claimed; t++)
+        if (claim(p, t))
+            p.work(p.ctx, t);
+    for (int t; (t = claimed + p.next_task.fetch_add(1, std::memory_order_relaxed)) < p.tasks;)
         p.work(p.ctx, t);
+}
+
+// Enters job `number` unless its gate is shut already.
+bool enter(Pool &p, uint64_t number)
+{
+    uint64_t g = p.gate.load(std::memory_order_acquire);
+    while (g >> 32 == number && !(g & kShut))
+        if (p.gate.compare_exchange_weak(g, g + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return true;
+    return false;
 }
 
 void worker(int id)
@@ -113,10 +145,10 @@ void worker(int id)
         }
         seen = word;
         // Thread 0 is the caller; workers are threads 1 and up.
-        if (id >= static_cast<int>(word & 0xffff))
+        if (id >= static_cast<int>(word & 0xffff) || !enter(p, word >> 16))
             continue;
-        run_tasks(p);
-        if (p.running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        run_tasks(p, id);
+        if (p.gate.fetch_sub(1, std::memory_order_acq_rel) == ((word >> 16) << 32 | kShut | 1)) {
             std::lock_guard<std::mutex> hold(p.lock);
             p.finished.notify_one();
         }
@@ -147,6 +179,7 @@ void parallel_for(int tasks, int threads, void (*work)(void *, int), void *ctx)
         return;
     }
     Pool &p = pool();
+    uint64_t number;
     {
         std::lock_guard<std::mutex> hold(p.lock);
         while (p.started < threads - 1) {
@@ -155,20 +188,26 @@ void parallel_for(int tasks, int threads, void (*work)(void *, int), void *ctx)
         p.tasks = tasks;
         p.work = work;
         p.ctx = ctx;
+        for (int t = 0; t < tasks && t < kClaimed; t++)
+            p.taken[t].store(false, std::memory_order_relaxed);
         p.next_task.store(0, std::memory_order_relaxed);
-        p.running.store(threads - 1, std::memory_order_relaxed);
-        uint64_t number = (p.job_word.load(std::memory_order_relaxed) >> 16) + 1;
+        number = ((p.job_word.load(std::memory_order_relaxed) >> 16) + 1) & 0xffffffff;
+        p.gate.store(number << 32, std::memory_order_release);
         p.job_word.store(number << 16 | static_cast<uint64_t>(threads), std::memory_order_release);
     }
     p.wake.notify_all();
     inside_task = true;
-    run_tasks(p);
+    run_tasks(p, 0);
     inside_task = false;
-    for (int i = 0; p.running.load(std::memory_order_acquire) != 0 && i < kSpins; i++)
+    // Every task is claimed: no worker may enter any more; wait for those inside.
+    uint64_t inside = p.gate.fetch_or(kShut, std::memory_order_acq_rel) & (kShut - 1);
+    for (int i = 0; inside != 0 && i < kSpins; i++) {
         cpu_relax();
-    if (p.running.load(std::memory_order_acquire) != 0) {
+        inside = p.gate.load(std::memory_order_acquire) & (kShut - 1);
+    }
+    if (inside != 0) {
         std::unique_lock<std::mutex> hold(p.lock);
-        p.finished.wait(hold, [&] { return p.running.load(std::memory_order_acquire) == 0; });
+        p.finished.wait(hold, [&] { return (p.gate.load(std::memory_order_acquire) & (kShut - 1)) == 0; });
     }
 }
 

@@ -1,0 +1,338 @@
+#include "elimination.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "messages.h"
+#include "threads.h"
+
+namespace {
+
+// Rows go to tasks in groups of kGroup, group g to task g % tasks, so that a row stays with one
+// thread from step to step while the rows not yet used shrink from the top, and no two threads
+// write the same cache line of the peaks.
+constexpr int kGroup = 4;
+
+// The entries a share of a step should update at least to be worth waking a thread for: less
+// work than this takes about as long as handing it over.
+constexpr long long kShare = 65536;
+std::atomic<long long> share_entries{kShare};
+
+// The longest block of deferred steps (see INVERT_CMATRIX).
+constexpr int kMaxBlock = 64;
+
+// The columns of a row brought up to date at a time at the end of a block: a stretch of each of
+// the block's pivot rows stays in the second-level cache while the rows of a thread pass by.
+constexpr int kStretch = 256;
+
+int tasks_for(long long entries)
+{
+    long long t = entries / share_entries.load(std::memory_order_relaxed);
+    int most = thread_count();
+    return t < 1 ? 1 : t < most ? static_cast<int>(t) : most;
+}
+
+// Calls row(l) for the rows l in from .. to-1 that belong to task t of `tasks`.
+template <class Row> void each_row(int t, int tasks, int from, int to, Row &&row)
+{
+    int g = from / kGroup;
+    g += ((t - g % tasks) % tasks + tasks) % tasks;
+    for (; g * kGroup < to; g += tasks)
+        for (int l = std::max(from, g * kGroup); l < std::min(to, (g + 1) * kGroup); l++)
+            row(l);
+}
+
+// Runs work(t) for the tasks 0 .. tasks-1 on as many threads.
+template <class Work> void share(int tasks, Work &&work)
+{
+    if (tasks <= 1)
+        work(0);
+    else
+        parallel_for(tasks, tasks, work);
+}
+
+double modulus_of(double re, double im)
+{
+    return std::sqrt(im * im + re * re);
+}
+
+// The first entry of largest modulus in row order over rows from .. to-1, each row's peak
+// given; the first entry of row `from` starts as the candidate with first_modulus, and an
+// entry replaces the candidate only when its modulus is strictly larger. The peaks are the
+// rows' own, so the result is the same however the rows were shared.
+struct Pivot {
+    int row, col;
+    double modulus;
+};
+
+Pivot pick_pivot(const RowPeak *peaks, int from, int to, double first_modulus)
+{
+    Pivot p{from, 0, first_modulus};
+    // A not-a-number first candidate is never replaced.
+    if (std::isnan(first_modulus))
+        return p;
+    for (int k = from; k < to; k++)
+        if (peaks[k].modulus > p.modulus)
+            p = {k, peaks[k].col, peaks[k].modulus};
+    return p;
+}
+
+void *take(size_t bytes, const char *no_memory)
+{
+    void *p = std::malloc(bytes ? bytes : 1);
+    if (!p)
+        fatal("%s", no_memory);
+    return p;
+}
+
+// A work row of the inversion, as the blocked steps leave it.
+struct WorkRow {
+    double *left, *right;  // real parts then imaginary parts, each run `width` long
+    ComplexNum *factor;    // the factor of each step of the block (0 for a skipped step)
+    int left_from;         // first step whose update the left half still waits for; -1: none
+    int right_from;
+};
+
+// Applies the updates of steps from .. to-1 of the block that starts at `first` to columns
+// c .. c+len-1 of one half of a row.
+void catch_up(double *half, int width, const WorkRow &row, int from, int to, int first, double *const *panel, int c,
+              int len)
+{
+    const double *p_re[kMaxBlock], *p_im[kMaxBlock];
+    ComplexNum m[kMaxBlock];
+    int k = 0;
+    for (int s = from; s < to; s++) {
+        ComplexNum f = row.factor[s - first];
+        if (f.re != 0 || f.im != 0) {
+            p_re[k] = panel[s - first] + c;
+            p_im[k] = panel[s - first] + width + c;
+            m[k++] = f;
+        }
+    }
+    if (k > 0)
+        row_subtract_steps(half + c, half + width + c, p_re, p_im, m, k, len);
+}
+
+// The longer the block, the fewer passes over all rows; a stretch of each of its pivot rows
+// still fits the second-level cache beside the stretch being updated.
+int block_steps(int run)
+{
+    return std::max(4, std::min(kMaxBlock, (768 << 10) / (run * 8)));
+}
+
+}  // namespace
+
+void set_elimination_grain(long long entries)
+{
+    share_entries.store(entries > 0 ? entries : kShare, std::memory_order_relaxed);
+}
+
+long long invert_extra_doubles(int n)
+{
+    long long run = 2LL * padded_width(n);
+    return n * run + 2LL * block_steps(static_cast<int>(run)) * run;
+}
+
+// Only the left halves of the rows not yet used must be current at every step, for the search.
+// The rest of each row's updates wait for the end of a block of steps and are then applied in
+// the same order with the same factors, the block's pivot rows kept as they were when they were
+// divided, so each row is loaded once per block instead of once per step; a used row's factors
+// are worked out then too. Work row k ends with its unit entry in the column of its pivot,
+// which says where its right half belongs in the inverse.
+void INVERT_CMATRIX(double *work, int n, const double **inverse_row)
+{
+    static const char kNoMemory[] = "ERROR gridrecip: No memory.";
+    const int width = padded_width(n), run = 2 * width;
+    const int block = block_steps(run);
+    size_t half_doubles = static_cast<size_t>(n) * run;
+    WorkRow *rows = static_cast<WorkRow *>(take(sizeof(WorkRow) * n, kNoMemory));
+    RowPeak *peaks = static_cast<RowPeak *>(take(sizeof(RowPeak) * n, kNoMemory));
+    ComplexNum *factors = static_cast<ComplexNum *>(take(sizeof(ComplexNum) * n * block, kNoMemory));
+    double **panel_left = static_cast<double **>(take(sizeof(double *) * 2 * block, kNoMemory));
+    int *pivot_cols = static_cast<int *>(take(sizeof(int) * block, kNoMemory));
+    double **panel_right = panel_left + block;
+    for (int b = 0; b < block; b++) {
+        panel_left[b] = work + 2 * half_doubles + static_cast<size_t>(b) * 2 * run;
+        panel_right[b] = panel_left[b] + run;
+    }
+    for (int i = 0; i < n; i++) {
+        WorkRow &row = rows[i];
+        row.left = work + static_cast<size_t>(i) * run;
+        row.right = work + half_doubles + static_cast<size_t>(i) * run;
+        row.factor = factors + static_cast<size_t>(i) * block;
+        row.left_from = -1;
+        row.right_from = 0;
+        row.right[i] = 1;
+    }
+    int tasks = tasks_for(static_cast<long long>(n) * width);
+    share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { peaks[l] = row_peak(rows[l].left, rows[l].left + width, n); }); });
+
+    for (int first = 0; first < n; first += block) {
+        int end = std::min(n, first + block);
+        for (int e = first; e < end; e++) {
+            int b = e - first;
+            Pivot p = pick_pivot(peaks, e, n, modulus_of(rows[e].left[0], rows[e].left[width]));
+            double pf = rows[p.row].left[p.col], pg = rows[p.row].left[width + p.col];
+            if (p.row != e) {
+                std::swap(rows[p.row], rows[e]);
+                std::swap(peaks[p.row], peaks[e]);
+            }
+            if (p.modulus == 0)
+                data_error("Covariance Matrix is not invertible because it has a zero diagonal element.\n");
+            WorkRow &pivot = rows[e];
+            for (int c = 0; c < width; c += kStretch)
+                catch_up(pivot.right, width, pivot, pivot.right_from, e, first, panel_right, c,
+                         std::min(kStretch, width - c));
+            double u = pg * pg + pf * pf;
+            for (double *half : {pivot.left, pivot.right}) {
+                if (u == 0) {
+                    for (int j = 0; j < n; j++) {
+                        data_error("ERROR:%c Divide by ZERO.\n", 7);
+                        half[j] = 1e10;
+                        half[width + j] = 0;
+                    }
+                } else {
+                    row_divide(half, half + width, pf, pg, 1 / u, width);
+                }
+            }
+            std::copy(pivot.left, pivot.left + run, panel_left[b]);
+            std::copy(pivot.right, pivot.right + run, panel_right[b]);
+            pivot.left_from = pivot.right_from = e + 1;
+            pivot.factor[b] = {0, 0};
+            pivot_cols[b] = p.col;
+
+            // Used rows take their factors at the end of the block.
+            const double *p_re = panel_left[b], *p_im = p_re + width;
+            tasks = tasks_for(static_cast<long long>(n - e - 1) * width);
+            share(tasks, [&](int t) {
+                each_row(t, tasks, e + 1, n, [&](int l) {
+                    WorkRow &row = rows[l];
+                    ComplexNum m{row.left[p.col], row.left[width + p.col]};
+                    row.factor[b] = m;
+                    if (m.re != 0 || m.im != 0)
+                        peaks[l] = row_subtract_peak(row.left, row.left + width, p_re, p_im, m, width, n);
+                });
+            });
+        }
+
+        tasks = tasks_for(static_cast<long long>(n) * width * (end - first));
+        share(tasks, [&](int t) {
+            // A used row's factor for a step is its entry in that step's pivot column as it
+            // stood then: carried through the updates of the block's earlier steps.
+            each_row(t, tasks, 0, n, [&](int l) {
+                WorkRow &row = rows[l];
+                for (int s = row.left_from; row.left_from >= 0 && s < end; s++) {
+                    int q = pivot_cols[s - first];
+                    ComplexNum m{row.left[q], row.left[width + q]};
+                    for (int r = row.left_from; r < s; r++) {
+                        ComplexNum f = row.factor[r - first];
+                        if (f.re == 0 && f.im == 0)
+                            continue;
+                        double a = panel_left[r - first][q], c = panel_left[r - first][width + q];
+                        m = {m.re - (f.re * a - f.im * c), m.im - (c * f.re + a * f.im)};
+                    }
+                    row.factor[s - first] = m;
+                }
+            });
+            // Left halves, then right halves: one panel's stretch in the cache at a time.
+            for (int c = 0; c < width; c += kStretch) {
+                int len = std::min(kStretch, width - c);
+                each_row(t, tasks, 0, n, [&](int l) {
+                    const WorkRow &row = rows[l];
+                    if (row.left_from >= 0)
+                        catch_up(row.left, width, row, row.left_from, end, first, panel_left, c, len);
+                });
+            }
+            for (int c = 0; c < width; c += kStretch) {
+                int len = std::min(kStretch, width - c);
+                each_row(t, tasks, 0, n, [&](int l) {
+                    const WorkRow &row = rows[l];
+                    catch_up(row.right, width, row, row.right_from, end, first, panel_right, c, len);
+                });
+            }
+            each_row(t, tasks, 0, n, [&](int l) {
+                rows[l].right_from = end;
+                if (rows[l].left_from >= 0)
+                    rows[l].left_from = end;
+            });
+        });
+    }
+
+    // Of several work rows with a unit entry in the same column, the last one counts.
+    std::fill(inverse_row, inverse_row + n, nullptr);
+    for (int k = 0; k < n; k++) {
+        const double *re = rows[k].left, *im = re + width;
+        for (int l = 0; l < n; l++)
+            if (re[l] >= 0.9999 && std::fabs(im[l]) <= 0.0001)
+                inverse_row[l] = rows[k].right;
+    }
+    std::free(pivot_cols);
+    std::free(panel_left);
+    std::free(factors);
+    std::free(peaks);
+    std::free(rows);
+}
+
+// Columns are never exchanged, so the pivots stand in the order of their columns: the sign of
+// that order (the parity of its inversions) completes the sign of the row exchanges. That
+// parity is exact where a search for unit entries after the elimination can be fooled by
+// rounding.
+ComplexNum DET_CMATRIX(double *work, int n)
+{
+    static const char kNoMemory[] = "ERROR gridvolume: No memory.";
+    if (n == 0)
+        return {1, 0};
+    const int w = padded_width(n);
+    double **rows = static_cast<double **>(take(sizeof(double *) * n, kNoMemory));
+    RowPeak *peaks = static_cast<RowPeak *>(take(sizeof(RowPeak) * n, kNoMemory));
+    int *pivot_col = static_cast<int *>(take(sizeof(int) * n, kNoMemory));
+    for (int i = 0; i < n; i++)
+        rows[i] = work + static_cast<size_t>(i) * 2 * w;
+    int tasks = tasks_for(static_cast<long long>(n) * w);
+    share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { peaks[l] = row_peak(rows[l], rows[l] + w, n); }); });
+
+    double dr = 1, di = 0;
+    bool singular = false;
+    for (int k = 0; k < n; k++) {
+        Pivot p = pick_pivot(peaks, k, n, modulus_of(rows[k][0], rows[k][w]));
+        double pf = rows[p.row][p.col], pg = rows[p.row][w + p.col];
+        if (p.row != k) {
+            std::swap(rows[p.row], rows[k]);
+            std::swap(peaks[p.row], peaks[k]);
+            dr = -dr;
+            di = -di;
+        }
+        if (p.modulus == 0) {
+            singular = true;
+            break;
+        }
+        pivot_col[k] = p.col;
+        const double *pre = rows[k], *pim = pre + w;
+        row_divide(rows[k], rows[k] + w, pf, pg, 1 / (pg * pg + pf * pf), w);
+        tasks = tasks_for(static_cast<long long>(n - k - 1) * w);
+        share(tasks, [&](int t) {
+            each_row(t, tasks, k + 1, n, [&](int l) {
+                double *re = rows[l], *im = re + w;
+                ComplexNum factor{re[p.col], im[p.col]};
+                if (factor.re != 0 || factor.im != 0)
+                    peaks[l] = row_subtract_peak(re, im, pre, pim, factor, w, n);
+            });
+        });
+        double next_dr = pf * dr - pg * di;
+        di = di * pf + pg * dr;
+        dr = next_dr;
+    }
+    bool odd = false;
+    for (int i = 0; i < n && !singular; i++)
+        for (int j = i + 1; j < n; j++)
+            odd ^= pivot_col[i] > pivot_col[j];
+    ComplexNum d = singular ? ComplexNum{0, 0} : odd ? ComplexNum{-dr, -di} : ComplexNum{dr, di};
+    std::free(pivot_col);
+    std::free(peaks);
+    std::free(rows);
+    return d;
+}

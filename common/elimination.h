@@ -1,0 +1,37 @@
+#ifndef TALLY_ELIMINATION_H
+#define TALLY_ELIMINATION_H
+
+#include "cmatrix.h"
+
+// The eliminations of gridrecip and gridvolume, on complex rows as read_crows lays them out
+// (runs of padded_width(n) doubles). The row updates of a step, and those of the end of a block
+// of steps, are shared by rows among up to thread_count() threads (one for a small matrix);
+// the pivot search, the messages and the determinant's product stay on the calling thread.
+// Every entry sees the same operations in the same order at any thread count and in every
+// vector form, so the results are the same bits.
+
+// The least number of entries a thread's share of a step updates; 0 restores the default (tens
+// of thousands). Tests lower it so that small matrices are shared among threads too.
+void set_elimination_grain(long long entries);
+
+// The doubles INVERT_CMATRIX needs in its work area after the n rows of the matrix.
+long long invert_extra_doubles(int n);
+
+// Gauss-Jordan inversion: each step takes the first entry of largest modulus in the rows not
+// yet used (any column), brings its row up by an exchange, divides it by the pivot and clears
+// the pivot's column in every other row. work holds the matrix as read_crows leaves it, then
+// invert_extra_doubles(n) zeroed doubles. A step whose largest modulus is 0 prints "Covariance
+// Matrix is not invertible because it has a zero diagonal element." and, for each of the 2n
+// entries of its row, "ERROR:\a Divide by ZERO." (the entry becomes 1e10). inverse_row[l] comes
+// back as where row l of the inverse lies in work (real parts, then imaginary parts), null when
+// no work row supplies it. Exits with "ERROR gridrecip: No memory." when its bookkeeping cannot
+// be had.
+void INVERT_CMATRIX(double *work, int n, const double **inverse_row);
+
+// The determinant of the matrix that work holds as read_crows leaves it, by Gaussian
+// elimination below pivots found as INVERT_CMATRIX finds them; (0, 0) at the first zero pivot,
+// (1, 0) for n = 0. work is used up. Prints nothing; exits with "ERROR gridvolume: No memory."
+// when its bookkeeping cannot be had.
+ComplexNum DET_CMATRIX(double *work, int n);
+
+#endif

@@ -1,0 +1,112 @@
+// gridrecip and gridvolume write the same bytes whatever OMP_NUM_THREADS says: each run against
+// the one-thread run, on matrices large enough that the steps are shared among threads.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli.h"
+
+namespace {
+
+std::string number(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+// A matrix file of n x n entries: a dominant diagonal in shuffled rows, or (rough) small
+// integers and signed zeros, an infinity, a NaN and a repeated row.
+std::string matrix_file(int n, bool complex, bool rough, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::uniform_int_distribution<int> small(-2, 2), pick(0, 9);
+    auto rough_value = [&]() -> double { return pick(rng) < 2 ? -0.0 : static_cast<double>(small(rng)); };
+    std::vector<int> perm(n);
+    for (int i = 0; i < n; i++)
+        perm[i] = i;
+    std::shuffle(perm.begin(), perm.end(), rng);
+    std::vector<std::string> rows(n);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            double re = rough ? rough_value() : u(rng) + (perm[i] == j ? n / 4.0 + 2 : 0);
+            if (rough && i == 3 && j == 4)
+                re = INFINITY;
+            if (rough && i == n / 2 && j == 1)
+                re = NAN;
+            double im = complex ? (rough ? rough_value() : u(rng)) : 0;
+            rows[i] += complex ? number(re) + " " + number(im) + "\n"
+                               : std::to_string(i) + " " + std::to_string(j) + " " + number(re) + "\n";
+        }
+    if (rough)
+        rows[n - 1] = rows[0];
+    std::string s = std::string("!<Type> ") + (complex ? "Complex " : "Real, ") + "Matrix[" + std::to_string(n) +
+                    "," + std::to_string(n) + "] </Type>\n";
+    for (const std::string &r : rows)
+        s += r;
+    return s;
+}
+
+struct Outcome {
+    RunResult run;
+    std::string written;
+};
+
+// The tool on file, from a named file or from standard input, with OMP_NUM_THREADS set to threads.
+Outcome run_with(const std::string &tool, const std::string &file, int threads, bool from_stdin)
+{
+    setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    std::string dir = make_temp_dir();
+    std::vector<std::string> args{from_stdin ? "/dev/stdin" : "m.dat"};
+    if (tool == "gridrecip")
+        args.push_back("m.inv");
+    if (!from_stdin)
+        write_file(dir + "/m.dat", file);
+    Outcome o{run_tool(tool, args, dir, from_stdin ? file : ""), ""};
+    if (tool == "gridrecip")
+        o.written = read_file(dir + "/m.inv");
+    remove_tree(dir);
+    unsetenv("OMP_NUM_THREADS");
+    return o;
+}
+
+TEST(LinalgThreads, SameBytesAtEveryThreadCount)
+{
+    struct Case {
+        int n;
+        bool complex, rough;
+    };
+    // Past several blocks of steps; from about 400 rows on, the first steps are shared among
+    // threads too.
+    const Case cases[] = {{420, false, false}, {257, true, false}, {230, false, true}, {411, true, true}};
+    unsigned seed = 1;
+    for (const Case &c : cases) {
+        std::string file = matrix_file(c.n, c.complex, c.rough, seed++);
+        for (const char *tool : {"gridrecip", "gridvolume"}) {
+            Outcome one = run_with(tool, file, 1, false);
+            ASSERT_EQ(one.run.status, 0) << one.run.out;
+            for (int threads : {2, 3, 7, 16})
+                for (bool from_stdin : {false, true}) {
+                    if (from_stdin && threads != 7)
+                        continue;
+                    SCOPED_TRACE(std::string(tool) + " n = " + std::to_string(c.n) + (c.complex ? " complex" : " real") +
+                                 (c.rough ? " rough" : "") + ", " + std::to_string(threads) + " threads" +
+                                 (from_stdin ? ", standard input" : ""));
+                    Outcome o = run_with(tool, file, threads, from_stdin);
+                    EXPECT_EQ(o.run.status, one.run.status);
+                    EXPECT_EQ(o.run.out, one.run.out);
+                    // Not a diff of a whole inverse: whether the bytes are the same.
+                    EXPECT_TRUE(o.written == one.written);
+                    EXPECT_EQ(o.run.err, "");
+                }
+        }
+    }
+}
+
+}  // namespace

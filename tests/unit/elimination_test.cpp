@@ -1,0 +1,336 @@
+// The eliminations against their plain form, entry by entry and in the order their description
+// gives, bit for bit: at several thread counts, in every vector form, for every n from 1 past
+// several blocks of steps, with ties, signed zeros, infinities, not-a-numbers and zero pivots.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "elimination.h"
+#include "fastpath.h"
+#include "tempdir.h"
+#include "threads.h"
+
+namespace {
+
+using Matrix = std::vector<ComplexNum>;  // n x n, row by row
+
+double plain_modulus(ComplexNum z)
+{
+    return std::sqrt(z.im * z.im + z.re * z.re);
+}
+
+// The first entry of largest modulus in rows from .. n-1 of w (row stride `stride`), a square
+// root per candidate.
+void plain_search(const Matrix &w, int stride, int from, int n, int *o, int *q, double *t)
+{
+    *o = from, *q = 0, *t = plain_modulus(w[from * stride]);
+    for (int k = from; k < n; k++)
+        for (int l = 0; l < n; l++)
+            if (plain_modulus(w[k * stride + l]) > *t)
+                *o = k, *q = l, *t = plain_modulus(w[k * stride + l]);
+}
+
+void plain_swap_rows(Matrix &w, int stride, int a, int b)
+{
+    for (int j = 0; j < stride; j++)
+        std::swap(w[a * stride + j], w[b * stride + j]);
+}
+
+void plain_divide_row(ComplexNum *x, int len, double f, double g)
+{
+    double r = 1 / (g * g + f * f);
+    for (int j = 0; j < len; j++)
+        x[j] = {(x[j].re * f + x[j].im * g) * r, (x[j].im * f - x[j].re * g) * r};
+}
+
+void plain_subtract_row(ComplexNum *x, const ComplexNum *p, int len, ComplexNum m)
+{
+    for (int j = 0; j < len; j++)
+        x[j] = {x[j].re - (m.re * p[j].re - m.im * p[j].im), x[j].im - (p[j].im * m.re + p[j].re * m.im)};
+}
+
+// INVERT_CMATRIX as described: the work area beside the identity, the step loop, the search for
+// unit entries into the target, which starts as the source. Returns what it prints.
+std::string plain_inverse(const Matrix &s, int n, Matrix *target)
+{
+    std::string said;
+    const int stride = 2 * n;
+    Matrix w(static_cast<size_t>(n) * stride, ComplexNum{0, 0});
+    for (int i = 0; i < n; i++) {
+        for (int j = 0; j < n; j++)
+            w[i * stride + j] = s[i * n + j];
+        w[i * stride + n + i] = {1, 0};
+    }
+    for (int e = 0; e < n; e++) {
+        int o, q;
+        double t;
+        plain_search(w, stride, e, n, &o, &q, &t);
+        double f = w[o * stride + q].re, g = w[o * stride + q].im;
+        if (o != e)
+            plain_swap_rows(w, stride, o, e);
+        if (t == 0)
+            said += "Covariance Matrix is not invertible because it has a zero diagonal element.\n";
+        ComplexNum *row = &w[e * stride];
+        if (g * g + f * f == 0) {
+            for (int j = 0; j < stride; j++) {
+                said += "ERROR:\a Divide by ZERO.\n";
+                row[j] = {1e10, 0};
+            }
+        } else {
+            plain_divide_row(row, stride, f, g);
+        }
+        for (int l = 0; l < n; l++) {
+            ComplexNum m = w[l * stride + q];
+            if (l != e && (m.re != 0 || m.im != 0))
+                plain_subtract_row(&w[l * stride], row, stride, m);
+        }
+    }
+    *target = s;
+    for (int k = 0; k < n; k++)
+        for (int l = 0; l < n; l++) {
+            ComplexNum x = w[k * stride + l];
+            if (x.re >= 0.9999 && std::fabs(x.im) <= 0.0001)
+                for (int j = 0; j < n; j++)
+                    (*target)[l * n + j] = w[k * stride + n + j];
+        }
+    return said;
+}
+
+// DET_CMATRIX as described, its sign from the order of the pivot columns.
+ComplexNum plain_determinant(const Matrix &a, int n)
+{
+    Matrix w = a;
+    double dr = 1, di = 0;
+    std::vector<int> cols;
+    for (int k = 0; k < n; k++) {
+        int o, q;
+        double t;
+        plain_search(w, n, k, n, &o, &q, &t);
+        double f = w[o * n + q].re, g = w[o * n + q].im;
+        if (o != k) {
+            plain_swap_rows(w, n, o, k);
+            dr = -dr, di = -di;
+        }
+        if (t == 0)
+            return {0, 0};
+        plain_divide_row(&w[k * n], n, f, g);
+        for (int l = k + 1; l < n; l++) {
+            ComplexNum m = w[l * n + q];
+            if (m.re != 0 || m.im != 0)
+                plain_subtract_row(&w[l * n], &w[k * n], n, m);
+        }
+        double next = f * dr - g * di;
+        di = di * f + g * dr;
+        dr = next;
+        cols.push_back(q);
+    }
+    bool odd = false;
+    for (size_t i = 0; i < cols.size(); i++)
+        for (size_t j = i + 1; j < cols.size(); j++)
+            odd ^= cols[i] > cols[j];
+    return odd ? ComplexNum{-dr, -di} : ComplexNum{dr, di};
+}
+
+// The work rows the tools hand the eliminations, with room after them.
+std::vector<double> work_rows(const Matrix &a, int n, long long extra)
+{
+    int width = padded_width(n);
+    std::vector<double> work(static_cast<size_t>(n) * 2 * width + extra, 0.0);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            work[static_cast<size_t>(i) * 2 * width + j] = a[i * n + j].re;
+            work[static_cast<size_t>(i) * 2 * width + width + j] = a[i * n + j].im;
+        }
+    return work;
+}
+
+// What the calls print on standard output while fn runs.
+template <class Fn> std::string printed(Fn &&fn)
+{
+    TempDir dir;
+    std::string path = dir.path + "/out";
+    std::fflush(stdout);
+    int saved = dup(1);
+    FILE *to = std::fopen(path.c_str(), "w");
+    dup2(fileno(to), 1);
+    fn();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::fclose(to);
+    FILE *from = std::fopen(path.c_str(), "r");
+    std::string s;
+    for (int c; (c = std::getc(from)) != EOF;)
+        s += static_cast<char>(c);
+    std::fclose(from);
+    return s;
+}
+
+std::string fast_inverse(const Matrix &a, int n, Matrix *target)
+{
+    std::vector<double> work = work_rows(a, n, invert_extra_doubles(n));
+    std::vector<const double *> inverse_row(static_cast<size_t>(n));
+    std::string said = printed([&] { INVERT_CMATRIX(work.data(), n, inverse_row.data()); });
+    int width = padded_width(n);
+    *target = a;
+    for (int l = 0; l < n; l++)
+        if (inverse_row[l])
+            for (int j = 0; j < n; j++)
+                (*target)[l * n + j] = {inverse_row[l][j], inverse_row[l][width + j]};
+    return said;
+}
+
+ComplexNum fast_determinant(const Matrix &a, int n)
+{
+    std::vector<double> work = work_rows(a, n, 0);
+    return DET_CMATRIX(work.data(), n);
+}
+
+// The same bits, but that any not-a-number equals any other: which of two NaN operands an
+// operation passes on is the compiler's choice of operand order.
+bool same(double x, double y)
+{
+    return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
+}
+
+bool same(ComplexNum x, ComplexNum y)
+{
+    return same(x.re, y.re) && same(x.im, y.im);
+}
+
+// The first entry where two matrices differ, or -1.
+int first_difference(const Matrix &x, const Matrix &y)
+{
+    for (size_t k = 0; k < x.size(); k++)
+        if (!same(x[k], y[k]))
+            return static_cast<int>(k);
+    return -1;
+}
+
+enum Kind { WELL, ROUGH, SPECIAL, SINGULAR, ZERO_ROWS };
+
+// WELL: a dominant diagonal in shuffled rows; ROUGH: small integers and signed zeros, so moduli
+// tie and entries cancel exactly; SPECIAL: ROUGH with infinities and NaNs; SINGULAR: ROUGH with
+// a repeated row; ZERO_ROWS: ROUGH with rows of zeros of either sign, a zero pivot at once.
+Matrix make(std::mt19937 &rng, int n, bool complex, Kind kind)
+{
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::uniform_int_distribution<int> small(-2, 2), pick(0, 59);
+    auto rough = [&]() -> double {
+        int p = pick(rng);
+        if (kind == SPECIAL && p == 0)
+            return INFINITY;
+        if (kind == SPECIAL && p == 1)
+            return -INFINITY;
+        if (kind == SPECIAL && p == 2)
+            return NAN;
+        if (p < 12)
+            return -0.0;
+        return static_cast<double>(small(rng));
+    };
+    Matrix a(static_cast<size_t>(n) * n);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            a[i * n + j] = kind == WELL ? ComplexNum{u(rng) + (i == j ? n / 4.0 + 2 : 0), complex ? u(rng) : 0}
+                                        : ComplexNum{rough(), complex ? rough() : 0};
+    if (kind == WELL)
+        for (int i = n - 1; i > 0; i--) {
+            int j = std::uniform_int_distribution<int>(0, i)(rng);
+            for (int c = 0; c < n; c++)
+                std::swap(a[i * n + c], a[j * n + c]);
+        }
+    if (kind == SINGULAR && n > 1)
+        for (int c = 0; c < n; c++)
+            a[(n - 1) * n + c] = a[c];
+    if (kind == ZERO_ROWS)
+        for (int i = 0; i < n; i += 3)
+            for (int c = 0; c < n; c++)
+                a[i * n + c] = {i % 2 ? -0.0 : 0.0, complex ? -0.0 : 0.0};
+    return a;
+}
+
+const int kThreadCounts[] = {1, 2, 3, 7, 16};
+
+std::vector<VectorForm> forms()
+{
+    std::vector<VectorForm> v;
+    for (VectorForm f : {VECTOR_BASELINE, VECTOR_AVX2})
+        if (vector_form_supported(f))
+            v.push_back(f);
+    return v;
+}
+
+struct Restore {
+    VectorForm form = vector_form();
+    ~Restore()
+    {
+        set_thread_count(0);
+        set_vector_form(form);
+        set_elimination_grain(0);
+    }
+};
+
+// Every n up to 20, then sizes about and past the blocks of 64 steps.
+std::vector<int> sizes()
+{
+    std::vector<int> v;
+    for (int n = 1; n <= 20; n++)
+        v.push_back(n);
+    for (int n : {31, 63, 64, 65, 100, 129, 200, 257})
+        v.push_back(n);
+    return v;
+}
+
+TEST(Elimination, SameBitsAsThePlainFormAtEveryThreadCountAndVectorForm)
+{
+    Restore restore;
+    // Shares of a few rows, so that even the small matrices have their steps shared.
+    set_elimination_grain(64);
+    std::mt19937 rng(15);
+    int trial = 0;
+    for (int n : sizes())
+        for (Kind kind : {WELL, ROUGH, SPECIAL, SINGULAR, ZERO_ROWS}) {
+            // The largest sizes in two kinds only: they take the plain form longest.
+            if (n > 100 && kind != WELL && kind != SPECIAL)
+                continue;
+            bool complex = trial++ % 2;
+            Matrix a = make(rng, n, complex, kind);
+            Matrix want;
+            std::string want_said = plain_inverse(a, n, &want);
+            ComplexNum want_det = plain_determinant(a, n);
+            for (VectorForm form : forms())
+                for (int threads : kThreadCounts) {
+                    set_vector_form(form);
+                    set_thread_count(threads);
+                    SCOPED_TRACE("n = " + std::to_string(n) + ", kind " + std::to_string(kind) +
+                                 (complex ? ", complex" : ", real") + ", form " + std::to_string(form) + ", " +
+                                 std::to_string(threads) + " threads");
+                    Matrix got;
+                    EXPECT_EQ(fast_inverse(a, n, &got), want_said);
+                    int at = first_difference(got, want);
+                    EXPECT_EQ(at, -1) << "entry " << at << ": " << got[at < 0 ? 0 : at].re << " against "
+                                      << want[at < 0 ? 0 : at].re;
+                    ComplexNum d = fast_determinant(a, n);
+                    EXPECT_TRUE(same(d, want_det)) << d.re << ", " << d.im << " against " << want_det.re << ", "
+                                                   << want_det.im;
+                }
+        }
+}
+
+TEST(Elimination, EmptyMatrixHasDeterminantOne)
+{
+    ComplexNum d = DET_CMATRIX(nullptr, 0);
+    EXPECT_EQ(d.re, 1);
+    EXPECT_EQ(d.im, 0);
+}
+
+}  // namespace
