@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cmatrix.h"
+#include "dataline.h"
 #include "datafile.h"
 #include "elimination.h"
 #include "frame.h"
