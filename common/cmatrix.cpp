@@ -112,14 +112,16 @@ struct Placing {
     double re, im;
 };
 
-void place(Placing *at, double re, double im)
+double *entry_at(const Placing *at, long long k)
 {
-    double *entry = at->rows + at->k / at->n * 2 * at->width + at->k % at->n;
+    return at->rows + k / at->n * 2 * at->width + k % at->n;
+}
+
+void place_at(const Placing *at, long long k, double re, double im)
+{
+    double *entry = entry_at(at, k);
     entry[0] = re;
     entry[at->width] = at->dtype == 'R' ? 0 : im;
-    at->re = re;
-    at->im = im;
-    at->k++;
 }
 
 // Places what clean pieces give. Returns whether the one pass is to go on from where fp stands
@@ -168,18 +170,33 @@ bool read_in_pieces(FILE *fp, Placing *at)
         }
         parallel_for(static_cast<int>(pieces.size()), threads,
                      [&](int t) { read_piece(&pieces[static_cast<size_t>(t)], at->dtype); });
-        for (const Piece &p : pieces) {
-            if (!p.clean) {
-                std::fseek(fp, base + static_cast<long>(p.begin - data), SEEK_SET);
-                return true;
-            }
-            for (const Entry &e : p.entries) {
-                if (at->k == at->count)
-                    return false;
-                place(at, e.re, e.im);
-            }
+        // Each clean piece's entries follow those of the pieces before it, up to the last entry.
+        std::vector<long long> first;
+        long long k = at->k;
+        while (first.size() < pieces.size() && pieces[first.size()].clean && k < at->count) {
+            first.push_back(k);
+            k += static_cast<long long>(pieces[first.size() - 1].entries.size());
         }
-        if (at->k == at->count || (at_end && pos == held))
+        parallel_for(static_cast<int>(first.size()), threads, [&](int t) {
+            const std::vector<Entry> &entries = pieces[static_cast<size_t>(t)].entries;
+            long long from = first[static_cast<size_t>(t)];
+            size_t placed = static_cast<size_t>(std::min<long long>(static_cast<long long>(entries.size()), at->count - from));
+            for (size_t e = 0; e < placed; e++)
+                place_at(at, from + static_cast<long long>(e), entries[e].re, entries[e].im);
+        });
+        at->k = std::min(k, at->count);
+        if (at->k > 0) {
+            const double *last = entry_at(at, at->k - 1);
+            at->re = last[0];
+            at->im = last[at->width];
+        }
+        if (at->k == at->count)
+            return false;
+        if (first.size() < pieces.size()) {
+            std::fseek(fp, base + static_cast<long>(pieces[first.size()].begin - data), SEEK_SET);
+            return true;
+        }
+        if (at_end)
             return false;
         std::memmove(buffer.data(), data + pos, held - pos);
         held -= pos;
@@ -204,7 +221,7 @@ void read_crows(FILE *fp, const char *tool, char dtype, double *rows, int n, int
             read_complex_entry(&r, tool, &re, &im);
         else
             read_real_entry(&r, tool, 2, nullptr, &re);
-        place(&at, re, im);
+        place_at(&at, at.k++, re, im);
     }
 }
 
