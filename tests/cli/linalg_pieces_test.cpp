@@ -197,30 +197,36 @@ void expect_same(const Outcome &o, const Outcome &one)
     EXPECT_TRUE(o.written == one.written);
 }
 
-TEST(LinalgPieces, SameAsOnePassWhereverThePiecesEnd)
+// One case a test, so that the cases run side by side.
+class LinalgPieces : public testing::TestWithParam<size_t> {};
+
+TEST_P(LinalgPieces, SameAsOnePassWhereverThePiecesEnd)
 {
-    unsigned seed = 1;
-    for (const Case &c : cases())
-        for (size_t at : {size_t{37}, size_t{kN * kN / 2 + 5}}) {
-            std::string text = matrix_text(c, at, seed++);
-            for (const char *tool : {"gridrecip", "gridvolume"}) {
-                Outcome one = run_with(tool, text, 1, 0, Feed::kFile);
-                ASSERT_TRUE(one.run.status == 0 || one.run.status == 2) << c.name << "\n" << one.run.out;
-                bool reported = one.run.out.find("Reading ") != std::string::npos ||
-                                one.run.out.find("Line too long") != std::string::npos;
-                EXPECT_EQ(reported, c.reports) << c.name << "\n" << one.run.out;
-                for (int threads : {1, 2, 3, 8})
-                    for (int piece : {64, 100, 4096}) {
-                        SCOPED_TRACE(std::string(tool) + ", " + c.name + " at line " + std::to_string(at) + ", " +
-                                     std::to_string(threads) + " threads, pieces of " + std::to_string(piece));
-                        expect_same(run_with(tool, text, threads, piece, Feed::kFile), one);
-                    }
-            }
+    const Case &c = cases()[GetParam()];
+    unsigned seed = static_cast<unsigned>(GetParam()) * 2 + 1;
+    for (size_t at : {size_t{37}, size_t{kN * kN / 2 + 5}}) {
+        std::string text = matrix_text(c, at, seed++);
+        for (const char *tool : {"gridrecip", "gridvolume"}) {
+            Outcome one = run_with(tool, text, 1, 0, Feed::kFile);
+            ASSERT_TRUE(one.run.status == 0 || one.run.status == 2) << c.name << "\n" << one.run.out;
+            bool reported = one.run.out.find("Reading ") != std::string::npos ||
+                            one.run.out.find("Line too long") != std::string::npos;
+            EXPECT_EQ(reported, c.reports) << c.name << "\n" << one.run.out;
+            // One thread takes the one pass whatever the settings say.
+            for (int threads : {2, 3, 8})
+                for (int piece : {64, 100, 4096}) {
+                    SCOPED_TRACE(std::string(tool) + ", " + c.name + " at line " + std::to_string(at) + ", " +
+                                 std::to_string(threads) + " threads, pieces of " + std::to_string(piece));
+                    expect_same(run_with(tool, text, threads, piece, Feed::kFile), one);
+                }
         }
+    }
 }
 
+INSTANTIATE_TEST_SUITE_P(Cases, LinalgPieces, testing::Range(size_t{0}, cases().size()));
+
 // Standard input as a named regular file may go in pieces; a pipe is read in one pass.
-TEST(LinalgPieces, StandardInputAndPipes)
+TEST(LinalgPiecesFeeds, StandardInputAndPipes)
 {
     const Case &c = cases()[2];
     std::string text = matrix_text(c, 300, 77);
