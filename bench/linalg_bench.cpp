@@ -12,6 +12,7 @@
 #include "cmatrix.h"
 #include "dataline.h"
 #include "datafile.h"
+#include "dataline.h"
 #include "elimination.h"
 #include "frame.h"
 #include "numio.h"
@@ -57,7 +58,7 @@ void BM_ReadMatrix(benchmark::State &state)
     std::remove(path.c_str());
     state.SetItemsProcessed(state.iterations() * n * n);
 }
-BENCHMARK(BM_ReadMatrix)->Args({300, 0})->Args({300, 1})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMatrix)->Args({300, 0})->Args({300, 1})->Args({1000, 0})->Args({1000, 1})->Args({2000, 0})->Args({2000, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_WriteInverse(benchmark::State &state)
 {

@@ -1,31 +1,228 @@
 #include "cmatrix.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dataline.h"
+#include "threads.h"
 
 int padded_width(int n)
 {
     return (n + kRowLanes - 1) / kRowLanes * kRowLanes;
 }
 
+namespace {
+
+// The file in pieces, converted at once on several threads. A piece is a run of whole lines; it
+// is "clean" when nothing in it can reach past its own lines or print a message: no '/' (a block
+// comment may span lines), no NUL byte, no line near the length limit, no word that fails to
+// convert. Clean pieces give their entries in order; from the first piece that is not clean on,
+// the one-pass reader goes on from that piece's first byte, so whatever it prints, and every
+// line number and carried value, is just what one pass gives.
+
+struct Entry {
+    double re, im;
+};
+
+struct Piece {
+    const char *begin;
+    size_t size;
+    bool clean;
+    std::vector<Entry> entries;
+};
+
+// Well below the 499 characters of a logical line, so a clean line is never cut.
+constexpr ptrdiff_t kLongestPlainLine = 400;
+
+// Test-only settings (a tiny piece, a low threshold), read once.
+long long setting(const char *name, long long fallback)
+{
+    const char *text = std::getenv(name);
+    long long value = text ? std::strtoll(text, nullptr, 10) : 0;
+    return value > 0 ? value : fallback;
+}
+
+size_t piece_bytes()
+{
+    static const size_t bytes = static_cast<size_t>(setting("TALLY_PIECE_BYTES", 1 << 20));
+    return bytes;
+}
+
+// Fewer bytes of entries than two pieces give nothing to share; at 3 MB the pieces already read
+// twice as fast as one pass.
+long long pieces_from_bytes()
+{
+    static const long long bytes = setting("TALLY_PIECES_FROM_BYTES", 2 << 20);
+    return bytes;
+}
+
+bool plain_bytes(const char *s, size_t size)
+{
+    if (std::memchr(s, '/', size) || std::memchr(s, '\0', size))
+        return false;
+    const char *end = s + size;
+    while (s < end) {
+        const char *line_end = static_cast<const char *>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
+        if (!line_end)
+            line_end = end;
+        if (line_end - s > kLongestPlainLine)
+            return false;
+        s = line_end + 1;
+    }
+    return true;
+}
+
+// The piece's entries, read by the same reader as the one pass, quietly.
+void read_piece(Piece *p, char dtype)
+{
+    p->clean = plain_bytes(p->begin, p->size);
+    if (!p->clean)
+        return;
+    FILE *fp = fmemopen(const_cast<char *>(p->begin), p->size, "r");
+    if (!fp) {
+        p->clean = false;
+        return;
+    }
+    LineReader r;
+    reader_init(&r, fp, COUNT_DATA_LINES, READ_QUIETLY);
+    p->entries.reserve(p->size / 16);
+    double re = 0, im = 0;
+    while (next_data_line(&r)) {
+        if (dtype == 'C')
+            read_complex_entry(&r, nullptr, &re, &im);
+        else
+            read_real_entry(&r, nullptr, 2, nullptr, &re);
+        p->entries.push_back({re, im});
+    }
+    p->clean = r.failed_words == 0 && !std::ferror(fp);
+    std::fclose(fp);
+}
+
+struct Placing {
+    char dtype;
+    double *rows;
+    int n, width;
+    long long count;
+    long long k;  // entries placed
+    double re, im;
+};
+
+double *entry_at(const Placing *at, long long k)
+{
+    return at->rows + k / at->n * 2 * at->width + k % at->n;
+}
+
+void place_at(const Placing *at, long long k, double re, double im)
+{
+    double *entry = entry_at(at, k);
+    entry[0] = re;
+    entry[at->width] = at->dtype == 'R' ? 0 : im;
+}
+
+// Places what clean pieces give. Returns whether the one pass is to go on from where fp stands
+// (false: all entries placed, or the file ended).
+bool read_in_pieces(FILE *fp, Placing *at)
+{
+    const int threads = thread_count();
+    struct stat st;
+    const long start = std::ftell(fp);
+    if (threads < 2 || start < 0 || fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size - start <= pieces_from_bytes())
+        return true;
+    const size_t piece = piece_bytes(), batch = piece * static_cast<size_t>(threads);
+    std::vector<char> buffer;
+    size_t held = 0;     // bytes in buffer: the last batch's unfinished line, then the new ones
+    long base = start;   // the file offset of buffer[0]
+    for (;;) {
+        // The unfinished line and the new bytes together make about one batch.
+        const size_t wanted = held + piece < batch ? batch - held : piece;
+        buffer.resize(held + wanted);
+        size_t got = std::fread(buffer.data() + held, 1, wanted, fp);
+        held += got;
+        // A read error ends the data as the end of the file does, as in one pass; it stays in
+        // the stream for the caller to report.
+        const bool at_end = got < wanted;
+        const char *data = buffer.data();
+        std::vector<Piece> pieces;
+        size_t pos = 0;
+        while (pos < held) {
+            // A short rest joins the piece before it rather than making a task of its own.
+            size_t end = held - pos < piece + piece / 2 ? held : pos + piece;
+            if (end < held || !at_end) {
+                const void *line_end = memrchr(data + pos, '\n', end - pos);
+                if (!line_end)
+                    line_end = std::memchr(data + end, '\n', held - end);
+                if (!line_end)
+                    break;  // an unfinished line waits for the next batch
+                end = static_cast<size_t>(static_cast<const char *>(line_end) - data) + 1;
+            }
+            pieces.push_back({data + pos, end - pos, false, {}});
+            pos = end;
+        }
+        if (pieces.empty()) {  // a batch without a line break is for the one pass
+            std::fseek(fp, base, SEEK_SET);
+            return true;
+        }
+        parallel_for(static_cast<int>(pieces.size()), threads,
+                     [&](int t) { read_piece(&pieces[static_cast<size_t>(t)], at->dtype); });
+        // Each clean piece's entries follow those of the pieces before it, up to the last entry.
+        std::vector<long long> first;
+        long long k = at->k;
+        while (first.size() < pieces.size() && pieces[first.size()].clean && k < at->count) {
+            first.push_back(k);
+            k += static_cast<long long>(pieces[first.size() - 1].entries.size());
+        }
+        parallel_for(static_cast<int>(first.size()), threads, [&](int t) {
+            const std::vector<Entry> &entries = pieces[static_cast<size_t>(t)].entries;
+            long long from = first[static_cast<size_t>(t)];
+            size_t placed = static_cast<size_t>(std::min<long long>(static_cast<long long>(entries.size()), at->count - from));
+            for (size_t e = 0; e < placed; e++)
+                place_at(at, from + static_cast<long long>(e), entries[e].re, entries[e].im);
+        });
+        at->k = std::min(k, at->count);
+        if (at->k > 0) {
+            const double *last = entry_at(at, at->k - 1);
+            at->re = last[0];
+            at->im = last[at->width];
+        }
+        if (at->k == at->count)
+            return false;
+        if (first.size() < pieces.size()) {
+            std::fseek(fp, base + static_cast<long>(pieces[first.size()].begin - data), SEEK_SET);
+            return true;
+        }
+        if (at_end)
+            return false;
+        std::memmove(buffer.data(), data + pos, held - pos);
+        held -= pos;
+        base += static_cast<long>(pos);
+    }
+}
+
+}  // namespace
+
 void read_crows(FILE *fp, const char *tool, char dtype, double *rows, int n, int width)
 {
+    // A value that fails on the very first line has nothing to keep: it counts as 0.
+    Placing at{dtype, rows, n, width, static_cast<long long>(n) * n, 0, 0, 0};
+    if (!read_in_pieces(fp, &at))
+        return;
     LineReader r;
     reader_init(&r, fp, COUNT_DATA_LINES, tool ? READ_REPORTING : READ_QUIETLY);
-    const long long count = static_cast<long long>(n) * n;
-    // A value that fails on the very first line has nothing to keep: it counts as 0.
-    double re = 0, im = 0;
-    for (long long k = 0; k < count && next_data_line(&r); k++) {
+    r.number = static_cast<int>(at.k);
+    double re = at.re, im = at.im;
+    while (at.k < at.count && next_data_line(&r)) {
         if (dtype == 'C')
             read_complex_entry(&r, tool, &re, &im);
         else
             read_real_entry(&r, tool, 2, nullptr, &re);
-        double *at = rows + k / n * 2 * width + k % n;
-        at[0] = re;
-        at[width] = dtype == 'R' ? 0 : im;
+        place_at(&at, at.k++, re, im);
     }
 }
 

@@ -19,8 +19,10 @@ int padded_width(int n);
 //
 // Reads up to n * n entries of a matrix file from fp (just past its header) by position, row by
 // row, straight into such rows: a real line gives (value, 0), a complex line (real, imaginary).
-// Surplus data lines are not read; entries no line supplies keep what the rows held. Each
-// unreadable word prints the tool's reading message; with a null tool nothing is printed.
+// Surplus data lines are neither placed nor reported; entries no line supplies keep what the rows
+// held. Each unreadable word prints the tool's reading message; with a null tool nothing is
+// printed. A large regular file is read in pieces on several threads, with the same entries and
+// messages as one pass.
 void read_crows(FILE *fp, const char *tool, char dtype, double *rows, int n, int width);
 
 // Takes zeroed storage for the n x n entries of input `in` of f as rows of padded_width(n),

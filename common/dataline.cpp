@@ -25,6 +25,7 @@ void reader_init(LineReader *r, FILE *fp, LineCount counting, ReaderVoice voice)
     r->number = counting == COUNT_FILE_LINES ? 2 : 0;
     r->ended = false;
     r->rest = 0;
+    r->failed_words = 0;
     r->line[0] = '\0';
     r->word = r->line;
 }
@@ -96,21 +97,33 @@ void read_real_entry(LineReader *r, const char *tool, int index_words, int *inde
     const char *word = r->word;
     for (int k = 1; k <= index_words; k++) {
         int checked = 0;
-        if (!scan_int(word, k == 1 && index ? index : &checked) && report)
-            data_error("ERROR %s: Reading index %d '%s' on line %d.\n", tool, k, word, r->number);
+        if (!scan_int(word, k == 1 && index ? index : &checked)) {
+            r->failed_words++;
+            if (report)
+                data_error("ERROR %s: Reading index %d '%s' on line %d.\n", tool, k, word, r->number);
+        }
         word = next_word(r);
     }
-    if (!scan_double(word, value) && report)
-        data_error("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
+    if (!scan_double(word, value)) {
+        r->failed_words++;
+        if (report)
+            data_error("ERROR %s: Reading real '%s' on line %d.\n", tool, word, r->number);
+    }
 }
 
 void read_complex_entry(LineReader *r, const char *tool, double *re, double *im)
 {
     bool report = r->voice == READ_REPORTING;
-    if (!scan_double(r->word, re) && report)
-        data_error("ERROR %s: Reading real '%s' on line %d.\n", tool, r->word, r->number);
-    if (!scan_double(next_word(r), im) && report)
-        data_error("ERROR %s: Reading imaginary '%s' on line %d.\n", tool, r->word, r->number);
+    if (!scan_double(r->word, re)) {
+        r->failed_words++;
+        if (report)
+            data_error("ERROR %s: Reading real '%s' on line %d.\n", tool, r->word, r->number);
+    }
+    if (!scan_double(next_word(r), im)) {
+        r->failed_words++;
+        if (report)
+            data_error("ERROR %s: Reading imaginary '%s' on line %d.\n", tool, r->word, r->number);
+    }
 }
 
 static void report_word(const Frame *f, int input, const LineReader *r, const char *what)

@@ -33,6 +33,7 @@ struct LineReader {
     int number;  // the current line's number in messages
     bool ended;
     int rest;    // where the words not yet taken begin in `line`
+    int failed_words;  // words read_real_entry / read_complex_entry could not convert, quiet or not
     char line[kLineSize];
     char *word;
 };
