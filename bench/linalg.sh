@@ -7,7 +7,7 @@
 #   bench/linalg.sh [OUT.md]
 # Settings (environment): SIZES="1000 2000 3000", CURVE=2000 (the curve's n), RUNS=3 rounds per
 # figure (median),
-# BUILD=build-bench-release, DATA=<BUILD>/bench-data, PYTHON=/usr/bin/python3 (numpy on OpenBLAS).
+# BUILD=build-bench (the one Release folder of bench/lib.sh), DATA=<BUILD>/bench-data, PYTHON=/usr/bin/python3 (numpy on OpenBLAS).
 set -euo pipefail
 BENCH_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$BENCH_ROOT/bench/lib.sh"
@@ -15,7 +15,7 @@ BENCH_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SIZES=${SIZES:-1000 2000 3000}
 CURVE=${CURVE:-2000}
 RUNS=${RUNS:-3}
-BUILD=${BUILD:-$BENCH_ROOT/build-bench-release}
+BUILD=$BENCH_BUILD
 DATA=${DATA:-$BUILD/bench-data}
 PY=${PYTHON:-/usr/bin/python3}
 SECTION=${1:-/dev/stdout}
