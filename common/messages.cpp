@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "msgstream.h"
+
 namespace {
 
 enum Where { TO_STDOUT, TO_STDERR, HELD };
@@ -16,7 +18,7 @@ void release(Where to)
 {
     where = to;
     if (!held.empty()) {
-        std::fwrite(held.data(), 1, held.size(), to == TO_STDERR ? stderr : stdout);
+        std::fwrite(held.data(), 1, held.size(), message_stream(to == TO_STDERR));
         held.clear();
     }
 }
@@ -26,7 +28,7 @@ void release(Where to)
 int msg_vprintf(const char *fmt, va_list ap)
 {
     if (where != HELD)
-        return std::vfprintf(where == TO_STDERR ? stderr : stdout, fmt, ap);
+        return std::vfprintf(message_stream(where == TO_STDERR), fmt, ap);
     va_list again;
     va_copy(again, ap);
     int n = std::vsnprintf(nullptr, 0, fmt, ap);
@@ -88,7 +90,7 @@ void msg_flush()
 {
     if (where == HELD)
         release(held_default);
-    std::fflush(where == TO_STDERR ? stderr : stdout);
+    std::fflush(message_stream(where == TO_STDERR));
 }
 
 void msg_exit(int status)

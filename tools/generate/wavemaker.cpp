@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../../common/msgstream.h"
 #include "../../common/stdfds.h"
 
 namespace {
@@ -81,7 +82,7 @@ int main(int argc, char **argv)
     }
     bool to_stdout = name && std::strcmp(name, "-") == 0;
     if (to_stdout) {
-        messages = stderr;
+        messages = message_stream(true);
         std::signal(SIGPIPE, SIG_IGN);
     }
 
