@@ -277,62 +277,181 @@ void INVERT_CMATRIX(double *work, int n, const double **inverse_row)
     std::free(rows);
 }
 
+namespace {
+
+// The arithmetic of the determinant's steps on complex rows (real parts, then imaginary parts).
+struct ComplexSteps {
+    int w;
+    double first_modulus(const double *row) const { return modulus_of(row[0], row[w]); }
+    RowPeak peak(const double *row, int n) const { return row_peak(row, row + w, n); }
+    ComplexNum entry(const double *row, int col) const { return {row[col], row[w + col]}; }
+    bool usable(const Pivot &) const { return true; }
+    bool divide(double *row, ComplexNum p, int) const
+    {
+        row_divide(row, row + w, p.re, p.im, 1 / (p.im * p.im + p.re * p.re), w);
+        return true;
+    }
+    RowPeak subtract_peak(double *row, const double *pivot, ComplexNum m, int n) const
+    {
+        return row_subtract_peak(row, row + w, pivot, pivot + w, m, w, n);
+    }
+    bool multiply(ComplexNum *d, ComplexNum p) const
+    {
+        double next_dr = p.re * d->re - p.im * d->im;
+        d->im = d->im * p.re + p.im * d->re;
+        d->re = next_dr;
+        return true;
+    }
+};
+
+// The same steps on real rows, for a matrix whose imaginary parts are zeros. While every value
+// stays finite, each complex operation on such entries gives the real operation's value in its
+// real part and a zero of some sign in its imaginary part: the two parts of a product or a sum
+// differ from the real ones by zeros only, and a zero's sign changes no nonzero result, no
+// square and so no pivot. The real values are then the same bits wherever they are not zero.
+// What could break that gives up: a square too large to hold (an entry that may overflow next),
+// a reciprocal of the pivot's square that overflows, a divided pivot row that overflows, and a
+// running product that overflows or reaches zero (whose sign alone could differ).
+struct RealSteps {
+    double first_modulus(const double *row) const { return modulus_of(row[0], 0); }
+    RowPeak peak(const double *row, int n) const { return real_row_peak(row, n); }
+    ComplexNum entry(const double *row, int col) const { return {row[col], 0}; }
+    // The pivot has the largest square of every row left: a finite one bounds them all.
+    bool usable(const Pivot &p) const { return std::isfinite(p.modulus); }
+    bool divide(double *row, ComplexNum p, int n) const
+    {
+        double r = 1 / (p.re * p.re);
+        if (!std::isfinite(r))
+            return false;
+        real_row_divide(row, p.re, r, padded_width(n));
+        for (int j = 0; j < n; j++)
+            if (!std::isfinite(row[j]))
+                return false;
+        return true;
+    }
+    RowPeak subtract_peak(double *row, const double *pivot, ComplexNum m, int n) const
+    {
+        return real_row_subtract_peak(row, pivot, m.re, padded_width(n), n);
+    }
+    bool multiply(ComplexNum *d, ComplexNum p) const
+    {
+        d->re = p.re * d->re;
+        return std::isfinite(d->re) && d->re != 0;
+    }
+};
+
+// Gaussian elimination below the pivots INVERT_CMATRIX would find, on the rows given (n >= 1),
+// which it uses up. Sets *d to the determinant and returns true, or returns false as soon as
+// the steps give up.
+//
 // Columns are never exchanged, so the pivots stand in the order of their columns: the sign of
 // that order (the parity of its inversions) completes the sign of the row exchanges. That
 // parity is exact where a search for unit entries after the elimination can be fooled by
 // rounding.
-ComplexNum DET_CMATRIX(double *work, int n)
+template <class Steps> bool eliminate(const Steps &steps, double **rows, int n, ComplexNum *d)
 {
     static const char kNoMemory[] = "ERROR gridvolume: No memory.";
-    if (n == 0)
-        return {1, 0};
-    const int w = padded_width(n);
-    double **rows = static_cast<double **>(take(sizeof(double *) * n, kNoMemory));
     RowPeak *peaks = static_cast<RowPeak *>(take(sizeof(RowPeak) * n, kNoMemory));
     int *pivot_col = static_cast<int *>(take(sizeof(int) * n, kNoMemory));
-    for (int i = 0; i < n; i++)
-        rows[i] = work + static_cast<size_t>(i) * 2 * w;
-    int tasks = tasks_for(static_cast<long long>(n) * w);
-    share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { peaks[l] = row_peak(rows[l], rows[l] + w, n); }); });
+    const long long row_entries = padded_width(n);
+    int tasks = tasks_for(n * row_entries);
+    share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { peaks[l] = steps.peak(rows[l], n); }); });
 
-    double dr = 1, di = 0;
-    bool singular = false;
-    for (int k = 0; k < n; k++) {
-        Pivot p = pick_pivot(peaks, k, n, modulus_of(rows[k][0], rows[k][w]));
-        double pf = rows[p.row][p.col], pg = rows[p.row][w + p.col];
+    ComplexNum product{1, 0};
+    bool singular = false, whole = true;
+    for (int k = 0; k < n && whole; k++) {
+        Pivot p = pick_pivot(peaks, k, n, steps.first_modulus(rows[k]));
+        ComplexNum pivot = steps.entry(rows[p.row], p.col);
         if (p.row != k) {
             std::swap(rows[p.row], rows[k]);
             std::swap(peaks[p.row], peaks[k]);
-            dr = -dr;
-            di = -di;
+            product = {-product.re, -product.im};
         }
         if (p.modulus == 0) {
             singular = true;
             break;
         }
+        if (!steps.usable(p) || !steps.divide(rows[k], pivot, n)) {
+            whole = false;
+            break;
+        }
         pivot_col[k] = p.col;
-        const double *pre = rows[k], *pim = pre + w;
-        row_divide(rows[k], rows[k] + w, pf, pg, 1 / (pg * pg + pf * pf), w);
-        tasks = tasks_for(static_cast<long long>(n - k - 1) * w);
+        const double *pivot_row = rows[k];
+        tasks = tasks_for((n - k - 1) * row_entries);
         share(tasks, [&](int t) {
             each_row(t, tasks, k + 1, n, [&](int l) {
-                double *re = rows[l], *im = re + w;
-                ComplexNum factor{re[p.col], im[p.col]};
+                ComplexNum factor = steps.entry(rows[l], p.col);
                 if (factor.re != 0 || factor.im != 0)
-                    peaks[l] = row_subtract_peak(re, im, pre, pim, factor, w, n);
+                    peaks[l] = steps.subtract_peak(rows[l], pivot_row, factor, n);
             });
         });
-        double next_dr = pf * dr - pg * di;
-        di = di * pf + pg * dr;
-        dr = next_dr;
+        whole = steps.multiply(&product, pivot);
     }
     bool odd = false;
-    for (int i = 0; i < n && !singular; i++)
+    for (int i = 0; i < n && !singular && whole; i++)
         for (int j = i + 1; j < n; j++)
             odd ^= pivot_col[i] > pivot_col[j];
-    ComplexNum d = singular ? ComplexNum{0, 0} : odd ? ComplexNum{-dr, -di} : ComplexNum{dr, di};
+    *d = singular ? ComplexNum{0, 0} : odd ? ComplexNum{-product.re, -product.im} : product;
     std::free(pivot_col);
     std::free(peaks);
+    return whole;
+}
+
+double **row_starts(double *work, int n, int offset)
+{
+    static const char kNoMemory[] = "ERROR gridvolume: No memory.";
+    const int w = padded_width(n);
+    double **rows = static_cast<double **>(take(sizeof(double *) * n, kNoMemory));
+    for (int i = 0; i < n; i++)
+        rows[i] = work + static_cast<size_t>(i) * 2 * w + offset;
+    return rows;
+}
+
+}  // namespace
+
+ComplexNum DET_CMATRIX(double *work, int n)
+{
+    if (n == 0)
+        return {1, 0};
+    double **rows = row_starts(work, n, 0);
+    ComplexNum d;
+    eliminate(ComplexSteps{padded_width(n)}, rows, n, &d);
     std::free(rows);
     return d;
+}
+
+// The real path works in the imaginary halves, so that the real halves still hold the matrix
+// when it gives up and the complex elimination starts again from the same values.
+double real_determinant(double *work, int n, bool *in_complex)
+{
+    if (in_complex)
+        *in_complex = false;
+    if (n == 0)
+        return 1;
+    const int w = padded_width(n);
+    double **rows = row_starts(work, n, w);
+    std::atomic<bool> finite{true};
+    int tasks = tasks_for(static_cast<long long>(n) * w);
+    share(tasks, [&](int t) {
+        bool all = true;
+        each_row(t, tasks, 0, n, [&](int l) {
+            const double *re = rows[l] - w;
+            for (int j = 0; j < n; j++) {
+                rows[l][j] = re[j];
+                all &= std::isfinite(re[j]);
+            }
+        });
+        if (!all)
+            finite.store(false, std::memory_order_relaxed);
+    });
+    ComplexNum d;
+    bool done = finite.load(std::memory_order_relaxed) && eliminate(RealSteps{}, rows, n, &d);
+    if (!done) {
+        share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { std::fill(rows[l], rows[l] + w, 0.0); }); });
+        d = DET_CMATRIX(work, n);
+        if (in_complex)
+            *in_complex = true;
+    }
+    std::free(rows);
+    return d.re;
 }

@@ -34,4 +34,11 @@ void INVERT_CMATRIX(double *work, int n, const double **inverse_row);
 // when its bookkeeping cannot be had.
 ComplexNum DET_CMATRIX(double *work, int n);
 
+// The real part of DET_CMATRIX for the matrix of work's real parts with zero imaginary parts,
+// the same bits, worked out in real arithmetic on half the memory traffic wherever that
+// provably gives them; otherwise (an entry that is not finite, a value that might overflow, a
+// product that reaches zero) by DET_CMATRIX itself from the same values. *in_complex, when
+// given, says whether it came to that. work is used up. Exits as DET_CMATRIX does.
+double real_determinant(double *work, int n, bool *in_complex = nullptr);
+
 #endif

@@ -45,12 +45,25 @@ bool set_vector_form(VectorForm f)
 
 namespace {
 
+// The entries a peak looks at: complex, squared as im*im + re*re, or real, squared as x*x. A
+// real entry's square is the same bits as that of the complex entry with the same real part and
+// a zero imaginary part (+0 + y is y for every y >= +0), so the two give the same peaks.
+struct ComplexEntries {
+    const double *re, *im;
+    double square(int j) const { return im[j] * im[j] + re[j] * re[j]; }
+};
+
+struct RealEntries {
+    const double *x;
+    double square(int j) const { return x[j] * x[j]; }
+};
+
 // The largest squared modulus among the first n entries, from j on, given the largest before j.
 // A not-a-number square never wins.
-double top_square(const double *re, const double *im, int j, int n, double top)
+template <class Entries> double top_square(const Entries &e, int j, int n, double top)
 {
     for (; j < n; j++) {
-        double s = im[j] * im[j] + re[j] * re[j];
+        double s = e.square(j);
         top = s > top ? s : top;
     }
     return top;
@@ -58,14 +71,14 @@ double top_square(const double *re, const double *im, int j, int n, double top)
 
 // The first of the first n entries, from j on, whose modulus is the root of top, the largest
 // square (the root is monotone, so that entry is the first of largest modulus).
-RowPeak first_at_top(const double *re, const double *im, int j, int n, double top)
+template <class Entries> RowPeak first_at_top(const Entries &e, int j, int n, double top)
 {
     double modulus = std::sqrt(top);
     // Every square with that root lies well above the bound: only entries at the very top take
     // a square root.
     double bound = top * 0.999;
     for (; j < n; j++) {
-        double s = im[j] * im[j] + re[j] * re[j];
+        double s = e.square(j);
         if (s >= bound && std::sqrt(s) == modulus)
             break;
     }
@@ -74,14 +87,14 @@ RowPeak first_at_top(const double *re, const double *im, int j, int n, double to
 
 #if defined(TALLY_PORTABLE)
 
-RowPeak peak_of(const double *re, const double *im, int n, double top)
+template <class Entries> RowPeak peak_of(const Entries &e, int n, double top)
 {
-    return top < 0 ? RowPeak{-1, -1} : first_at_top(re, im, 0, n, top);
+    return top < 0 ? RowPeak{-1, -1} : first_at_top(e, 0, n, top);
 }
 
-RowPeak baseline_peak(const double *re, const double *im, int n)
+template <class Entries> RowPeak baseline_peak(const Entries &e, int n)
 {
-    return peak_of(re, im, n, top_square(re, im, 0, n, -1));
+    return peak_of(e, n, top_square(e, 0, n, -1));
 }
 
 void baseline_subtract(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w)
@@ -100,6 +113,18 @@ void baseline_divide(double *x_re, double *x_im, double f, double g, double r, i
         x_re[j] = (a * f + b * g) * r;
         x_im[j] = (b * f - a * g) * r;
     }
+}
+
+void baseline_real_subtract(double *x, const double *p, double m, int w)
+{
+    for (int j = 0; j < w; j++)
+        x[j] = x[j] - m * p[j];
+}
+
+void baseline_real_divide(double *x, double f, double r, int w)
+{
+    for (int j = 0; j < w; j++)
+        x[j] = x[j] * f * r;
 }
 
 #else
@@ -127,10 +152,16 @@ inline Lane splat(double x)
     return Lane{x, x};
 }
 
-inline Lane square(const double *re, const double *im, int j)
+inline Lane square(const ComplexEntries &e, int j)
 {
-    Lane r = load(re + j), i = load(im + j);
+    Lane r = load(e.re + j), i = load(e.im + j);
     return i * i + r * r;
+}
+
+inline Lane square(const RealEntries &e, int j)
+{
+    Lane x = load(e.x + j);
+    return x * x;
 }
 
 inline Lane larger(Lane s, Lane top)
@@ -138,7 +169,7 @@ inline Lane larger(Lane s, Lane top)
     return s > top ? s : top;
 }
 
-RowPeak peak_of(const double *re, const double *im, int n, double top)
+template <class Entries> RowPeak peak_of(const Entries &e, int n, double top)
 {
     if (top < 0)
         return {-1, -1};
@@ -147,15 +178,15 @@ RowPeak peak_of(const double *re, const double *im, int n, double top)
     Lane bound = splat(top * 0.999);
     int j = 0;
     for (; j + block <= n; j += block) {
-        LaneMask high = (square(re, im, j) >= bound) | (square(re, im, j + kLane) >= bound) |
-                        (square(re, im, j + 2 * kLane) >= bound) | (square(re, im, j + 3 * kLane) >= bound);
+        LaneMask high = (square(e, j) >= bound) | (square(e, j + kLane) >= bound) |
+                        (square(e, j + 2 * kLane) >= bound) | (square(e, j + 3 * kLane) >= bound);
         if (high[0] | high[1])
             break;
     }
-    return first_at_top(re, im, j, n, top);
+    return first_at_top(e, j, n, top);
 }
 
-RowPeak baseline_peak(const double *re, const double *im, int n)
+template <class Entries> RowPeak baseline_peak(const Entries &e, int n)
 {
     // Lane by lane (a NaN never wins a lane), in four running maxima so that the comparisons
     // form no long chain; a maximum does not depend on the order its numbers are taken in.
@@ -163,13 +194,13 @@ RowPeak baseline_peak(const double *re, const double *im, int n)
     const int block = 4 * kLane;
     int j = 0;
     for (; j + block <= n; j += block) {
-        t0 = larger(square(re, im, j), t0);
-        t1 = larger(square(re, im, j + kLane), t1);
-        t2 = larger(square(re, im, j + 2 * kLane), t2);
-        t3 = larger(square(re, im, j + 3 * kLane), t3);
+        t0 = larger(square(e, j), t0);
+        t1 = larger(square(e, j + kLane), t1);
+        t2 = larger(square(e, j + 2 * kLane), t2);
+        t3 = larger(square(e, j + 3 * kLane), t3);
     }
     t0 = larger(larger(t1, t0), larger(t3, t2));
-    return peak_of(re, im, n, top_square(re, im, j, n, t0[1] > t0[0] ? t0[1] : t0[0]));
+    return peak_of(e, n, top_square(e, j, n, t0[1] > t0[0] ? t0[1] : t0[0]));
 }
 
 void baseline_subtract(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w)
@@ -192,12 +223,55 @@ void baseline_divide(double *x_re, double *x_im, double f, double g, double r, i
     }
 }
 
+void baseline_real_subtract(double *x, const double *p, double m, int w)
+{
+    const Lane vm = splat(m);
+    for (int j = 0; j < w; j += kLane)
+        store(x + j, load(x + j) - vm * load(p + j));
+}
+
+void baseline_real_divide(double *x, double f, double r, int w)
+{
+    const Lane vf = splat(f), vr = splat(r);
+    for (int j = 0; j < w; j += kLane)
+        store(x + j, load(x + j) * vf * vr);
+}
+
 #endif
 
 #if !defined(TALLY_PORTABLE) && defined(__GNUC__) && defined(__x86_64__)
 #define TALLY_AVX2_ROWS 1
 // The same lanes four wide, compiled for AVX2 and run only where the processor has it.
 typedef double Wide __attribute__((vector_size(4 * sizeof(double))));
+
+__attribute__((target("avx2"), always_inline)) inline Wide wide_at(const double *p)
+{
+    Wide v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx2"), always_inline)) inline Wide wide_square(const ComplexEntries &e, int j)
+{
+    Wide r = wide_at(e.re + j), i = wide_at(e.im + j);
+    return i * i + r * r;
+}
+
+__attribute__((target("avx2"), always_inline)) inline Wide wide_square(const RealEntries &e, int j)
+{
+    Wide x = wide_at(e.x + j);
+    return x * x;
+}
+
+// The largest of four lanes of squares, then of the entries from `whole` to n.
+template <class Entries>
+__attribute__((target("avx2"), always_inline)) inline double wide_top(Wide top, const Entries &e, int whole, int n)
+{
+    double t = -1;
+    for (int k = 0; k < 4; k++)
+        t = top[k] > t ? top[k] : t;
+    return top_square(e, whole, n, t);
+}
 
 // row_subtract four lanes wide, taking the largest squared modulus of the first n new entries
 // on the way (none when n is 0).
@@ -208,11 +282,7 @@ __attribute__((target("avx2"))) double avx2_subtract_top(double *x_re, double *x
     Wide top = {-1, -1, -1, -1};
     int whole = n / 4 * 4;
     for (int j = 0; j < w; j += 4) {
-        Wide a, b, xr, xi;
-        std::memcpy(&a, p_re + j, sizeof a);
-        std::memcpy(&b, p_im + j, sizeof b);
-        std::memcpy(&xr, x_re + j, sizeof xr);
-        std::memcpy(&xi, x_im + j, sizeof xi);
+        Wide a = wide_at(p_re + j), b = wide_at(p_im + j), xr = wide_at(x_re + j), xi = wide_at(x_im + j);
         xr = xr - (mre * a - mim * b);
         xi = xi - (b * mre + a * mim);
         std::memcpy(x_re + j, &xr, sizeof xr);
@@ -222,14 +292,41 @@ __attribute__((target("avx2"))) double avx2_subtract_top(double *x_re, double *x
             top = sq > top ? sq : top;
         }
     }
-    double t = -1;
-    for (int k = 0; k < 4; k++)
-        t = top[k] > t ? top[k] : t;
-    return top_square(x_re, x_im, whole, n, t);
+    return wide_top(top, ComplexEntries{x_re, x_im}, whole, n);
+}
+
+// The same for a real row: x = x - m * p, and the largest x*x of the first n new entries.
+__attribute__((target("avx2"))) double avx2_real_subtract_top(double *x, const double *p, double m, int w, int n)
+{
+    const Wide vm = {m, m, m, m};
+    Wide top = {-1, -1, -1, -1};
+    int whole = n / 4 * 4;
+    int j = 0;
+    // Two vectors a turn, their squares in two running maxima: no long chain of comparisons.
+    Wide top2 = top;
+    for (; j + 8 <= whole; j += 8) {
+        Wide x0 = wide_at(x + j) - vm * wide_at(p + j), x1 = wide_at(x + j + 4) - vm * wide_at(p + j + 4);
+        std::memcpy(x + j, &x0, sizeof x0);
+        std::memcpy(x + j + 4, &x1, sizeof x1);
+        Wide s0 = x0 * x0, s1 = x1 * x1;
+        top = s0 > top ? s0 : top;
+        top2 = s1 > top2 ? s1 : top2;
+    }
+    top = top2 > top ? top2 : top;
+    for (; j < w; j += 4) {
+        Wide xj = wide_at(x + j) - vm * wide_at(p + j);
+        std::memcpy(x + j, &xj, sizeof xj);
+        if (j < whole) {
+            Wide sq = xj * xj;
+            top = sq > top ? sq : top;
+        }
+    }
+    return wide_top(top, RealEntries{x}, whole, n);
 }
 
 // peak_of four lanes wide: sixteen entries at a time are skipped while none reaches the bound.
-__attribute__((target("avx2"))) RowPeak avx2_peak_of(const double *re, const double *im, int n, double top)
+template <class Entries>
+__attribute__((target("avx2"))) RowPeak avx2_peak_of(const Entries &e, int n, double top)
 {
     if (top < 0)
         return {-1, -1};
@@ -239,16 +336,12 @@ __attribute__((target("avx2"))) RowPeak avx2_peak_of(const double *re, const dou
     for (; j + 16 <= n; j += 16) {
         typedef long long WideMask __attribute__((vector_size(4 * sizeof(long long))));
         WideMask high = {0, 0, 0, 0};
-        for (int k = 0; k < 16; k += 4) {
-            Wide r, i;
-            std::memcpy(&r, re + j + k, sizeof r);
-            std::memcpy(&i, im + j + k, sizeof i);
-            high |= (i * i + r * r) >= bound;
-        }
+        for (int k = 0; k < 16; k += 4)
+            high |= wide_square(e, j + k) >= bound;
         if (high[0] | high[1] | high[2] | high[3])
             break;
     }
-    return first_at_top(re, im, j, n, top);
+    return first_at_top(e, j, n, top);
 }
 
 // row_subtract_steps with sixteen entries held in registers while all the steps pass over them:
@@ -298,7 +391,7 @@ __attribute__((target("avx2"))) void avx2_subtract_steps(double *x_re, double *x
 
 RowPeak row_peak(const double *re, const double *im, int n)
 {
-    return baseline_peak(re, im, n);
+    return baseline_peak(ComplexEntries{re, im}, n);
 }
 
 void row_subtract(double *x_re, double *x_im, const double *p_re, const double *p_im, ComplexNum m, int w)
@@ -330,15 +423,35 @@ RowPeak row_subtract_peak(double *x_re, double *x_im, const double *p_re, const 
 {
 #ifdef TALLY_AVX2_ROWS
     if (vector_form() == VECTOR_AVX2)
-        return avx2_peak_of(x_re, x_im, n, avx2_subtract_top(x_re, x_im, p_re, p_im, m, w, n));
+        return avx2_peak_of(ComplexEntries{x_re, x_im}, n, avx2_subtract_top(x_re, x_im, p_re, p_im, m, w, n));
 #endif
     baseline_subtract(x_re, x_im, p_re, p_im, m, w);
-    return baseline_peak(x_re, x_im, n);
+    return baseline_peak(ComplexEntries{x_re, x_im}, n);
 }
 
 void row_divide(double *x_re, double *x_im, double f, double g, double r, int w)
 {
     baseline_divide(x_re, x_im, f, g, r, w);
+}
+
+RowPeak real_row_peak(const double *x, int n)
+{
+    return baseline_peak(RealEntries{x}, n);
+}
+
+RowPeak real_row_subtract_peak(double *x, const double *p, double m, int w, int n)
+{
+#ifdef TALLY_AVX2_ROWS
+    if (vector_form() == VECTOR_AVX2)
+        return avx2_peak_of(RealEntries{x}, n, avx2_real_subtract_top(x, p, m, w, n));
+#endif
+    baseline_real_subtract(x, p, m, w);
+    return baseline_peak(RealEntries{x}, n);
+}
+
+void real_row_divide(double *x, double f, double r, int w)
+{
+    baseline_real_divide(x, f, r, w);
 }
 
 // ---- transforms -----------------------------------------------------------------------------

@@ -262,6 +262,17 @@ RowPeak row_subtract_peak(double *x_re, double *x_im, const double *p_re, const 
 // x = x / (f + ig) over w entries: ((x.re*f + x.im*g)*r, (x.im*f - x.re*g)*r), r = 1/(g*g + f*f).
 void row_divide(double *x_re, double *x_im, double f, double g, double r, int w);
 
+// Real rows: one run of w doubles, padded as above. The peak is the first entry of largest
+// modulus sqrt(x*x) among the first n, -1 when none counts; the same bits as row_peak of the
+// complex row with these real parts and zero imaginary parts.
+RowPeak real_row_peak(const double *x, int n);
+
+// x = x - m * p over w entries, then real_row_peak of the first n entries of the result.
+RowPeak real_row_subtract_peak(double *x, const double *p, double m, int w, int n);
+
+// x = x * f * r over w entries, the product taken left to right.
+void real_row_divide(double *x, double f, double r, int w);
+
 // ---- transforms -----------------------------------------------------------------------------
 
 // One butterfly stage of the radix-2 FFT on y[0 .. 2h): for m < h, t = w[m] * y[m + h] (the

@@ -22,7 +22,7 @@ std::string number(double v)
 
 // A matrix file of n x n entries: a dominant diagonal in shuffled rows, or (rough) small
 // integers and signed zeros, an infinity, a NaN and a repeated row.
-std::string matrix_file(int n, bool complex, bool rough, unsigned seed)
+std::string matrix_file(int n, bool complex, bool rough, unsigned seed, double scale = 1)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(-1, 1);
@@ -35,7 +35,7 @@ std::string matrix_file(int n, bool complex, bool rough, unsigned seed)
     std::vector<std::string> rows(n);
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) {
-            double re = rough ? rough_value() : u(rng) + (perm[i] == j ? n / 4.0 + 2 : 0);
+            double re = rough ? rough_value() : (u(rng) + (perm[i] == j ? n / 4.0 + 2 : 0)) * scale;
             if (rough && i == 3 && j == 4)
                 re = INFINITY;
             if (rough && i == n / 2 && j == 1)
@@ -107,6 +107,45 @@ TEST(LinalgThreads, SameBytesAtEveryThreadCount)
                 }
         }
     }
+}
+
+// The same matrix as a complex file: each real line "i j value" becomes "value 0".
+std::string with_zero_imaginary_parts(const std::string &real_file)
+{
+    std::string s = real_file.substr(0, real_file.find('\n') + 1);
+    s.replace(s.find("Real, "), 6, "Complex ");
+    for (size_t at = s.size(); at < real_file.size();) {
+        size_t end = real_file.find('\n', at);
+        std::string line = real_file.substr(at, end - at);
+        s += line.substr(line.rfind(' ') + 1) + " 0\n";
+        at = end + 1;
+    }
+    return s;
+}
+
+// gridvolume eliminates a real matrix in real arithmetic where it can: what it prints is the
+// real part that the complex elimination of the same entries prints.
+TEST(LinalgThreads, RealDeterminantIsTheRealPartOfTheComplexOne)
+{
+    unsigned seed = 40;
+    for (int n : {3, 230, 420})
+        for (bool rough : {false, true}) {
+            // The diagonal brought to about 1, so that the product of the pivots stays in range.
+            std::string real_file = matrix_file(n, false, rough, seed++, 1 / (n / 4.0 + 2));
+            std::string complex_file = with_zero_imaginary_parts(real_file);
+            for (int threads : {1, 7}) {
+                SCOPED_TRACE("n = " + std::to_string(n) + (rough ? " rough" : "") + ", " + std::to_string(threads) +
+                             " threads");
+                Outcome real = run_with("gridvolume", real_file, threads, false);
+                Outcome complex = run_with("gridvolume", complex_file, threads, false);
+                ASSERT_EQ(real.run.status, 0);
+                ASSERT_EQ(complex.run.status, 0);
+                const std::string lead = "\nDeterminant = (";
+                ASSERT_EQ(complex.run.out.compare(0, lead.size(), lead), 0) << complex.run.out;
+                std::string re = complex.run.out.substr(lead.size(), complex.run.out.find(',') - lead.size());
+                EXPECT_EQ(real.run.out, "\nDeterminant = " + re + "\n\n");
+            }
+        }
 }
 
 }  // namespace

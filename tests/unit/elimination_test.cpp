@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -324,6 +325,154 @@ TEST(Elimination, SameBitsAsThePlainFormAtEveryThreadCountAndVectorForm)
                                                    << want_det.im;
                 }
         }
+}
+
+// Real matrices over many decades, either sign, exact zeros of either sign: squares and
+// products that underflow or overflow on the way.
+Matrix wild(std::mt19937 &rng, int n, int low, int high)
+{
+    std::uniform_real_distribution<double> decade(low, high), sign(-1, 1);
+    std::uniform_int_distribution<int> pick(0, 9);
+    Matrix a(static_cast<size_t>(n) * n);
+    for (ComplexNum &z : a) {
+        int p = pick(rng);
+        z = {p == 0 ? 0.0 : p == 1 ? -0.0 : std::copysign(std::pow(10.0, decade(rng)), sign(rng)), 0};
+    }
+    return a;
+}
+
+Matrix scaled(Matrix a, double by)
+{
+    for (ComplexNum &z : a)
+        z.re *= by;
+    return a;
+}
+
+bool all_finite(const Matrix &a)
+{
+    for (ComplexNum z : a)
+        if (!std::isfinite(z.re))
+            return false;
+    return true;
+}
+
+double fast_real_determinant(const Matrix &a, int n, bool *in_complex)
+{
+    std::vector<double> work = work_rows(a, n, 0);
+    // Whatever the imaginary halves hold, the real determinant takes the real parts alone.
+    int width = padded_width(n);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            work[static_cast<size_t>(i) * 2 * width + width + j] = 7;
+    return real_determinant(work.data(), n, in_complex);
+}
+
+bool same_bits(double x, double y)
+{
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+// The real elimination gives the bits of the complex one, the sign of a zero included, at
+// every thread count and in every vector form, or it hands over to the complex one.
+TEST(Elimination, RealDeterminantSameBitsAsTheComplexOne)
+{
+    Restore restore;
+    set_elimination_grain(64);
+    std::mt19937 rng(16);
+    struct Source {
+        const char *name;
+        std::function<Matrix(int)> make;
+        bool real_path;  // whether the real elimination must see it through itself
+    };
+    const Source sources[] = {
+        // The diagonal brought to about 1, so that the product of the pivots stays in range.
+        {"well", [&](int n) { return scaled(make(rng, n, false, WELL), 1 / (n / 4.0 + 2)); }, true},
+        {"well, a product that overflows", [&](int n) { return make(rng, n, false, WELL); }, false},
+        {"well, tiny", [&](int n) { return scaled(make(rng, n, false, WELL), 1e-150); }, false},
+        {"well, huge", [&](int n) { return scaled(make(rng, n, false, WELL), 1e150); }, false},
+        {"rough", [&](int n) { return make(rng, n, false, ROUGH); }, false},
+        {"special", [&](int n) { return make(rng, n, false, SPECIAL); }, false},
+        {"singular", [&](int n) { return make(rng, n, false, SINGULAR); }, false},
+        {"zero rows", [&](int n) { return make(rng, n, false, ZERO_ROWS); }, true},
+        {"rough, squares underflow", [&](int n) { return scaled(make(rng, n, false, ROUGH), 1e-170); }, true},
+        {"wild", [&](int n) { return wild(rng, n, -200, 200); }, false},
+        {"wild, small", [&](int n) { return wild(rng, n, -330, -100); }, false},
+        {"wild, large", [&](int n) { return wild(rng, n, 100, 308); }, false},
+    };
+    for (int n : sizes())
+        for (const Source &source : sources) {
+            if (n > 100 && std::string(source.name) != "well" && std::string(source.name) != "wild" &&
+                std::string(source.name) != "well, a product that overflows")
+                continue;
+            Matrix a = source.make(n);
+            double want = plain_determinant(a, n).re;
+            for (VectorForm form : forms())
+                for (int threads : kThreadCounts) {
+                    set_vector_form(form);
+                    set_thread_count(threads);
+                    SCOPED_TRACE("n = " + std::to_string(n) + ", " + source.name + ", form " +
+                                 std::to_string(form) + ", " + std::to_string(threads) + " threads");
+                    double complex_d = fast_determinant(a, n).re;
+                    bool in_complex = false;
+                    double d = fast_real_determinant(a, n, &in_complex);
+                    EXPECT_TRUE(same(d, want)) << d << " against " << want;
+                    // Where it hands over, the complex elimination itself gives the bits.
+                    EXPECT_TRUE(same_bits(d, complex_d)) << d << " against " << complex_d;
+                    if (!all_finite(a)) {
+                        EXPECT_TRUE(in_complex);
+                    }
+                    if (source.real_path) {
+                        EXPECT_FALSE(in_complex);
+                    }
+                }
+        }
+}
+
+// Where the real elimination hands over: the cases that would part from the complex one, and
+// some that would not.
+TEST(Elimination, RealDeterminantHandsOverWhereItMust)
+{
+    Restore restore;
+    struct Case {
+        const char *name;
+        int n;
+        std::vector<double> entries;
+        bool in_complex;
+    };
+    const double inf = INFINITY, nan = NAN;
+    const Case cases[] = {
+        {"plain", 2, {2, 1, 1, 3}, false},
+        {"signed zeros", 2, {-0.0, 1, 1, -0.0}, false},
+        {"exactly singular", 2, {1, 2, 2, 4}, false},
+        {"zero matrix", 2, {0, -0.0, -0.0, 0}, false},
+        {"squares all underflow: singular", 2, {1e-170, 0, 0, 1e-170}, false},
+        {"an infinity", 2, {1, inf, 0, 1}, true},
+        {"a not-a-number", 2, {1, 0, nan, 1}, true},
+        {"a square that overflows", 2, {1e200, 0, 0, 1}, true},
+        {"a reciprocal that overflows", 1, {1e-160}, true},
+        {"a product that underflows", 3, {1e-150, 0, 0, 0, 1e-150, 0, 0, 0, -1e-150}, true},
+        {"a product that overflows", 3, {1e150, 0, 0, 0, 1e150, 0, 0, 0, -1e150}, true},
+        // The second row becomes (0, -2e154), whose square overflows.
+        {"a square that overflows after a step", 2, {1e154, 1e154, 1e154, -1e154}, true},
+    };
+    for (const Case &c : cases)
+        for (VectorForm form : forms())
+            for (int threads : {1, 3}) {
+                set_vector_form(form);
+                set_thread_count(threads);
+                SCOPED_TRACE(std::string(c.name) + ", form " + std::to_string(form));
+                Matrix a;
+                for (double v : c.entries)
+                    a.push_back({v, 0});
+                bool in_complex = !c.in_complex;
+                double d = fast_real_determinant(a, c.n, &in_complex);
+                EXPECT_EQ(in_complex, c.in_complex);
+                EXPECT_TRUE(same_bits(d, fast_determinant(a, c.n).re));
+                EXPECT_TRUE(same(d, plain_determinant(a, c.n).re));
+            }
+    bool in_complex = true;
+    EXPECT_EQ(real_determinant(nullptr, 0, &in_complex), 1);
+    EXPECT_FALSE(in_complex);
 }
 
 TEST(Elimination, EmptyMatrixHasDeterminantOne)

@@ -31,12 +31,15 @@ int main(int argc, char **argv)
     double *work = load_crows(&f, in, 0);
     std::fclose(in->fp);
     in->fp = nullptr;
-    ComplexNum d = DET_CMATRIX(work, in->rows);
-    std::free(work);
-    std::printf("\nDeterminant = ");
-    if (in->dtype == 'R')
-        std::printf("%e\n\n", d.re);
-    else
-        std::printf("(%e, %e)\n\n", d.re, d.im);
+    // A real matrix prints only the real part, which a real elimination gives at less cost.
+    if (in->dtype == 'R') {
+        double d = real_determinant(work, in->rows);
+        std::free(work);
+        std::printf("\nDeterminant = %e\n\n", d);
+    } else {
+        ComplexNum d = DET_CMATRIX(work, in->rows);
+        std::free(work);
+        std::printf("\nDeterminant = (%e, %e)\n\n", d.re, d.im);
+    }
     return frame_finish(&f, nullptr);
 }
