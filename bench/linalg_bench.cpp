@@ -95,7 +95,8 @@ std::vector<double> matrix_rows(int n, bool complex, long long extra)
     return rows;
 }
 
-// INVERT_CMATRIX and DET_CMATRIX alone: n, complex (0/1), threads.
+// INVERT_CMATRIX and DET_CMATRIX (real_determinant for a real matrix) alone: n, complex (0/1),
+// threads.
 void BM_Invert(benchmark::State &state)
 {
     int n = static_cast<int>(state.range(0));
@@ -123,8 +124,14 @@ void BM_Det(benchmark::State &state)
         state.PauseTiming();
         work = start;
         state.ResumeTiming();
-        ComplexNum d = DET_CMATRIX(work.data(), n);
-        benchmark::DoNotOptimize(d);
+        // What gridvolume runs: a real matrix goes the real way.
+        if (state.range(1) != 0) {
+            ComplexNum d = DET_CMATRIX(work.data(), n);
+            benchmark::DoNotOptimize(d);
+        } else {
+            double d = real_determinant(work.data(), n);
+            benchmark::DoNotOptimize(d);
+        }
     }
     set_thread_count(0);
 }

@@ -436,7 +436,7 @@ double real_determinant(double *work, int n, bool *in_complex)
         bool all = true;
         each_row(t, tasks, 0, n, [&](int l) {
             const double *re = rows[l] - w;
-            for (int j = 0; j < n; j++) {
+            for (int j = 0; j < w; j++) {
                 rows[l][j] = re[j];
                 all &= std::isfinite(re[j]);
             }

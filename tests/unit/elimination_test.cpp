@@ -362,8 +362,8 @@ double fast_real_determinant(const Matrix &a, int n, bool *in_complex)
     // Whatever the imaginary halves hold, the real determinant takes the real parts alone.
     int width = padded_width(n);
     for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++)
-            work[static_cast<size_t>(i) * 2 * width + width + j] = 7;
+        for (int j = 0; j < width; j++)
+            work[static_cast<size_t>(i) * 2 * width + width + j] = NAN;
     return real_determinant(work.data(), n, in_complex);
 }
 
