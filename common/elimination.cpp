@@ -309,10 +309,11 @@ struct ComplexSteps {
 // real part and a zero of some sign in its imaginary part: the two parts of a product or a sum
 // differ from the real ones by zeros only, and a zero's sign changes no nonzero result, no
 // square and so no pivot. The real values are then the same bits wherever they are not zero.
-// What could break that gives up: a square too large to hold (an entry that may overflow next),
-// a reciprocal of the pivot's square that overflows, a divided pivot row that overflows, and a
-// running product that overflows or reaches zero (whose sign alone could differ).
+// Where that could break, the steps give up: a square too large to hold (an entry that may
+// overflow next), a reciprocal of the pivot's square that overflows, a divided pivot row that
+// overflows, a running product that overflows or reaches zero (whose sign alone could differ).
 struct RealSteps {
+    int w;
     double first_modulus(const double *row) const { return modulus_of(row[0], 0); }
     RowPeak peak(const double *row, int n) const { return real_row_peak(row, n); }
     ComplexNum entry(const double *row, int col) const { return {row[col], 0}; }
@@ -323,7 +324,7 @@ struct RealSteps {
         double r = 1 / (p.re * p.re);
         if (!std::isfinite(r))
             return false;
-        real_row_divide(row, p.re, r, padded_width(n));
+        real_row_divide(row, p.re, r, w);
         for (int j = 0; j < n; j++)
             if (!std::isfinite(row[j]))
                 return false;
@@ -331,7 +332,7 @@ struct RealSteps {
     }
     RowPeak subtract_peak(double *row, const double *pivot, ComplexNum m, int n) const
     {
-        return real_row_subtract_peak(row, pivot, m.re, padded_width(n), n);
+        return real_row_subtract_peak(row, pivot, m.re, w, n);
     }
     bool multiply(ComplexNum *d, ComplexNum p) const
     {
@@ -445,7 +446,7 @@ double real_determinant(double *work, int n, bool *in_complex)
             finite.store(false, std::memory_order_relaxed);
     });
     ComplexNum d;
-    bool done = finite.load(std::memory_order_relaxed) && eliminate(RealSteps{}, rows, n, &d);
+    bool done = finite.load(std::memory_order_relaxed) && eliminate(RealSteps{w}, rows, n, &d);
     if (!done) {
         share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { std::fill(rows[l], rows[l] + w, 0.0); }); });
         d = DET_CMATRIX(work, n);
