@@ -200,6 +200,17 @@ WordResult read_word(WordReader *w)
     int n = 0;
     bool cut = false;
     w->word[n++] = static_cast<char>(ch);
+    // The common word, short and ended inside the buffer: found and copied sixteen bytes at once.
+    BufferedBytes in = read_buffer(w->fp);
+    if (in.end - in.begin >= 16) {
+        int len = short_word_length(in.begin);
+        if (len >= 0) {
+            std::memcpy(w->word + n, in.begin, 16);
+            read_buffer_advance(w->fp, in.begin + len);
+            w->word[n + len] = '\0';
+            return WORD_OK;
+        }
+    }
     for (;;) {
         // The word's rest straight out of the stream's buffer where it can be seen: the white
         // space that ends it stays there unread, so nothing has to be put back.

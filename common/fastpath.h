@@ -247,6 +247,25 @@ inline int take_marked_line(FILE *fp, char *line, int limit, uint64_t *delims, u
     return n;
 }
 
+// The length of the word at s when it ends among the 16 bytes from s (all of which must be
+// readable), at a byte of white space (isspace in the C locale); -1 otherwise, and always where
+// there is no vector unit.
+inline int short_word_length(const char *s)
+{
+#ifdef TALLY_SSE2
+    // The white space is ' ' and '\t' .. '\r' (9 .. 13).
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    __m128i low = _mm_sub_epi8(x, _mm_set1_epi8('\t'));
+    __m128i space = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+                                 _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8(4)), low));
+    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(space));
+    return hits ? __builtin_ctz(hits) : -1;
+#else
+    (void)s;
+    return -1;
+#endif
+}
+
 // Skips from p, many bytes at a time, the bytes of a line buffer (ending at line_end) that are
 // surely neither a data delimiter nor the terminator, and returns where a byte-by-byte search
 // must go on: at or before the first of them, never past it. Returns p where there is no vector
