@@ -207,6 +207,7 @@ inline int take_marked_line(FILE *fp, char *line, int limit, uint64_t *delims, u
                       newline = _mm_set1_epi8('\n'), slash = _mm_set1_epi8('/');
         uint64_t d = 0, z = 0;
         __m128i word_before = zero;  // the word bytes of the block before
+#pragma GCC unroll 4
         for (int at = 0; at < kMarkedLineSize; at += 16) {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in.begin + at));
             __m128i paren = _mm_sub_epi8(x, open);
