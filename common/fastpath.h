@@ -240,6 +240,8 @@ inline int take_marked_line(FILE *fp, char *line, int limit, uint64_t *delims, u
             }
         }
     }
+#else
+    (void)delims;
 #endif
     // A longer line, or no vector unit: taken unmarked.
     int n = take_plain_line(fp, line, limit);
