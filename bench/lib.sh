@@ -153,7 +153,7 @@ ratio() {  # a b -> a / b, one decimal
 peak_rss_kb() {  # command...
     local log
     log=$(mktemp)
-    /usr/bin/time -v -o "$log" "$@" >/dev/null
-    mawk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$log"
+    /usr/bin/time -f %M -o "$log" "$@" >/dev/null
+    tail -1 "$log"
     rm -f "$log"
 }

@@ -208,7 +208,7 @@ static inline int take_plain_run(FILE *fp, char *out, int room)
 }
 
 // Read_Line, with its too-long message printed only when kReport is set. Kept out of line: the
-// common line never gets here (see take_plain_line).
+// common line never gets here (see take_plain_line in fastpath.h).
 template <bool kReport>
 __attribute__((noinline)) static int read_logical_line(FILE *fp, char *line, int limit)
 {
@@ -298,33 +298,19 @@ __attribute__((noinline)) static int read_logical_line(FILE *fp, char *line, int
     }
 }
 
-// The common line, done before anything else: whole in the stream's buffer, its line break
-// there too, no '/' (which may open a comment), no CR to drop, and no leading blank or '!' that
-// would call for the comment test. It is copied and taken; any other line is left in the stream
-// untouched, for the whole reader.
-static inline bool take_plain_line(FILE *fp, char *line, int limit)
+// The common line is taken before anything else (take_plain_line).
+template <bool kReport> static inline int read_line(FILE *fp, char *line, int limit)
 {
-    if (feof_unlocked(fp) || ferror_unlocked(fp))
-        return false;
-    int n = copy_bytes_before(fp, line, limit - 1, '\n', '/');
-    BufferedBytes in = read_buffer(fp);
-    if (n == 0 || in.end - in.begin <= n || in.begin[n] != '\n' || line[n - 1] == '\r' || line[0] == ' ' ||
-        line[0] == '\t' || line[0] == '!')
-        return false;
+    int n = take_plain_line(fp, line, limit);
+    if (n < 0)
+        return read_logical_line<kReport>(fp, line, limit);
     line[n] = '\0';
-    read_buffer_advance(fp, in.begin + n + 1);
-    return true;
+    return 0;
 }
 
-int Read_Line(FILE *fp, char *line, int limit)
-{
-    return take_plain_line(fp, line, limit) ? 0 : read_logical_line<true>(fp, line, limit);
-}
+int Read_Line(FILE *fp, char *line, int limit) { return read_line<true>(fp, line, limit); }
 
-int read_line_quietly(FILE *fp, char *line, int limit)
-{
-    return take_plain_line(fp, line, limit) ? 0 : read_logical_line<false>(fp, line, limit);
-}
+int read_line_quietly(FILE *fp, char *line, int limit) { return read_line<false>(fp, line, limit); }
 
 void Next_Word(char *line, char *delims, char *word, const char *delimset)
 {

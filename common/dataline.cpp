@@ -26,6 +26,7 @@ void reader_init(LineReader *r, FILE *fp, LineCount counting, ReaderVoice voice)
     r->ended = false;
     r->rest = 0;
     r->failed_words = 0;
+    r->delims = r->nuls = 0;
     r->line[0] = '\0';
     r->word = r->line;
 }
@@ -51,8 +52,12 @@ constexpr DelimTable kIsDataDelim = data_delims();
 bool next_data_line(LineReader *r)
 {
     while (!r->ended) {
-        r->ended = (r->voice == READ_QUIETLY ? read_line_quietly(r->fp, r->line, kLineSize)
-                                             : Read_Line(r->fp, r->line, kLineSize)) != 0;
+        // The common line is taken here, and a short one has its bytes marked for the word
+        // split; any other goes through Read_Line.
+        if (take_marked_line(r->fp, r->line, kLineSize, &r->delims, &r->nuls) < 0) {
+            r->ended = (r->voice == READ_QUIETLY ? read_line_quietly(r->fp, r->line, kLineSize)
+                                                 : Read_Line(r->fp, r->line, kLineSize)) != 0;
+        }
         // At the end, Read_Line hands back what it read even when it is a comment line.
         if (r->ended) {
             const char *first = r->line;
@@ -78,6 +83,16 @@ bool next_data_line(LineReader *r)
 // becomes its terminator; the next word starts after it.
 const char *next_word(LineReader *r)
 {
+    if (r->nuls) {
+        // The same split on the marks: the word starts at the first byte from rest on that is
+        // no delimiter, and ends at the next delimiter or NUL byte.
+        int start = __builtin_ctzll(~r->delims & ~uint64_t{0} << r->rest);
+        int end = __builtin_ctzll((r->delims | r->nuls) & ~uint64_t{0} << start);
+        // The delimiter that ends the word was stored as its terminator already.
+        r->word = r->line + start;
+        r->rest = end + static_cast<int>(r->delims >> end & 1);
+        return r->word;
+    }
     char *p = r->line + r->rest;
     while (kIsDataDelim.is[static_cast<unsigned char>(*p)])
         p++;
@@ -185,6 +200,17 @@ WordResult read_word(WordReader *w)
     int n = 0;
     bool cut = false;
     w->word[n++] = static_cast<char>(ch);
+    // The common word, short and ended inside the buffer: found and copied sixteen bytes at once.
+    BufferedBytes in = read_buffer(w->fp);
+    if (in.end - in.begin >= 16) {
+        int len = short_word_length(in.begin);
+        if (len >= 0) {
+            std::memcpy(w->word + n, in.begin, 16);
+            read_buffer_advance(w->fp, in.begin + len);
+            w->word[n + len] = '\0';
+            return WORD_OK;
+        }
+    }
     for (;;) {
         // The word's rest straight out of the stream's buffer where it can be seen: the white
         // space that ends it stays there unread, so nothing has to be put back.

@@ -1,6 +1,8 @@
 #ifndef TALLY_DATALINE_H
 #define TALLY_DATALINE_H
 
+#include <cstdint>
+
 #include "complexnum.h"
 #include "datafile.h"
 
@@ -34,6 +36,9 @@ struct LineReader {
     bool ended;
     int rest;    // where the words not yet taken begin in `line`
     int failed_words;  // words read_real_entry / read_complex_entry could not convert, quiet or not
+    // For a short line as next_data_line took it, a bit for each of its bytes that is a data
+    // delimiter, and one for each NUL byte and the terminator; nuls is 0 for any other line.
+    uint64_t delims, nuls;
     char line[kLineSize];
     char *word;
 };

@@ -521,9 +521,10 @@ struct OutBuffer {
 // arguments not yet taken (the text before it is written first, so the bytes stay in order).
 int out_printf(FILE *fp, const char *fmt, ...)
 {
-    va_list ap, whole;
+    // No va_copy for the fallback: it starts the list again. The copy would read the list back
+    // right after its parts were stored, and that stall cost more than the rest of a short call.
+    va_list ap;
     va_start(ap, fmt);
-    va_copy(whole, ap);
     OutBuffer out(fp);
     // The write position and the end of the room are kept here, in registers, and handed
     // back to out only when it flushes.
@@ -595,7 +596,9 @@ int out_printf(FILE *fp, const char *fmt, ...)
             int n;
             if (out.total == 0) {
                 out.discard();
-                n = std::vfprintf(fp, fmt, whole);
+                va_end(ap);
+                va_start(ap, fmt);
+                n = std::vfprintf(fp, fmt, ap);
             } else {
                 out.at = at;
                 out.flush();
@@ -603,14 +606,12 @@ int out_printf(FILE *fp, const char *fmt, ...)
                 if (n >= 0)
                     n += static_cast<int>(out.total);
             }
-            va_end(whole);
             va_end(ap);
             return n;
         }
         }
         p += 2;
     }
-    va_end(whole);
     va_end(ap);
     out.at = at;
     out.flush();

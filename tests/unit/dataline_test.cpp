@@ -160,3 +160,43 @@ TEST(LineReader, WordsSplitAsNextWord)
             std::fclose(fp);
         }
 }
+
+// The split of a short line is done on bits marked as the line is taken: lines of every length
+// around the marked size, NUL bytes inside them, runs of delimiters, many lines a buffer (so
+// that most are marked and those at a buffer's end are not), each against Next_Word on the line
+// up to its first NUL; a line whose first word is empty is no data line.
+TEST(LineReader, ShortLinesSplitAsNextWord)
+{
+    const std::string fill = std::string("7.5e-3 \t,()q\0x((-1,2)", 21) + std::string("\0\0 9", 4) + "abcdefghij";
+    std::string data;
+    std::vector<std::vector<std::string>> want;
+    for (size_t len = 1; len <= 80; len++)
+        for (size_t shift = 0; shift < 6; shift++) {
+            std::string line;
+            for (size_t i = 0; i < len; i++)
+                line += fill[(len * 5 + shift * 11 + i * (shift + 1)) % fill.size()];
+            data += line + "\n";
+            char rest[kLineSize], lead[kLineSize], word[kLineSize];
+            std::snprintf(rest, sizeof rest, "%s", line.c_str());
+            std::vector<std::string> words;
+            for (Next_Word(rest, lead, word, kDataDelims); word[0]; Next_Word(rest, lead, word, kDataDelims))
+                words.push_back(word);
+            if (!words.empty())
+                want.push_back(words);
+        }
+    FILE *fp = stream_of(data);
+    LineReader r;
+    reader_init(&r, fp, COUNT_DATA_LINES);
+    std::vector<std::vector<std::string>> got;
+    while (next_data_line(&r)) {
+        std::vector<std::string> words;
+        for (const char *w = r.word; *w; w = next_word(&r))
+            words.push_back(w);
+        EXPECT_EQ(next_word(&r), std::string()) << "line " << r.number;
+        got.push_back(words);
+    }
+    std::fclose(fp);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); i++)
+        EXPECT_EQ(got[i], want[i]) << "data line " << i + 1;
+}

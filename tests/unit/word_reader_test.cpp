@@ -80,3 +80,30 @@ TEST(WordReader, WordsAcrossStreamBufferRefills)
 }
 
 }  // namespace
+
+// Words of every length up to past the sixteen bytes read at once, each kind of white space
+// after them, NUL bytes and the bytes next to the white space inside them, against a split by
+// isspace.
+TEST(WordReader, ShortWordsSplitAsIsspace)
+{
+    const std::string fill = std::string("1.5e-3\x08\x0e\x1f!\0x-", 13) + "abcdefghij";
+    const std::string spaces = " \t\n\v\f\r";
+    std::string data;
+    std::vector<std::string> want;
+    for (size_t len = 1; len <= 20; len++)
+        for (size_t k = 0; k < spaces.size(); k++) {
+            std::string word;
+            for (size_t i = 0; i < len; i++)
+                word += fill[(len * 3 + k * 5 + i) % fill.size()];
+            data += word + spaces.substr(k, 1 + len % 3);
+            want.push_back(word.substr(0, word.find('\0')));
+        }
+    FILE *fp = stream_of(data);
+    WordReader w;
+    word_reader_init(&w, fp);
+    std::vector<std::string> got;
+    while (read_word(&w) == WORD_OK)
+        got.push_back(w.word);
+    std::fclose(fp);
+    EXPECT_EQ(got, want);
+}
