@@ -1,0 +1,53 @@
+#ifndef TALLY_PIECES_H
+#define TALLY_PIECES_H
+
+#include <cstddef>
+#include <cstdio>
+
+#include "dataline.h"
+
+// Line-aligned pieces: a large input cut into runs of whole lines that several threads read at
+// once. A piece is "clean" when nothing in it can reach past its own lines or print a message:
+// no '/' (a block comment may span lines), no NUL byte, no line near the length limit, and no
+// word that fails to convert (which the reader of the piece finds out). A clean piece read on
+// its own gives what one pass gives over those lines.
+
+// The size of a piece, and the size of input from which pieces pay (test-only settings
+// TALLY_PIECE_BYTES and TALLY_PIECES_FROM_BYTES make them tiny).
+size_t piece_bytes();
+long long pieces_from_bytes();
+
+// Whether the bytes hold no '/', no NUL byte and no line longer than the plainest reading allows.
+bool clean_bytes(const char *s, size_t size);
+
+// Where the piece of about `piece` bytes that starts at data[pos] ends (just past a line break)
+// among the `held` bytes; a short rest joins it rather than making a piece of its own. When no
+// more bytes come (at_end) the last piece ends with the data. Returns pos when the piece's last
+// line is unfinished: its end is not among the bytes yet.
+size_t line_aligned_end(const char *data, size_t pos, size_t held, size_t piece, bool at_end);
+
+// A streaming tool's loop: reads the data lines of r, numbered from r->number on, converts each
+// and writes its line to out, carrying from line to line what the tool keeps in carry. The same
+// loop runs the one pass and every piece, so a tool's logic has one copy. For the pieces, what a
+// clean piece writes, and its carry when it has a data line, must not depend on the carry it
+// starts with (a value is only kept over from a line before when a word fails, which prints).
+typedef void (*LineLoop)(LineReader *r, TypedFile *out, void *carry, const void *tool);
+
+struct LineStream {
+    FILE *in;            // the input, just past its header
+    TypedFile *out;      // the output record; its stream gets every line in order
+    LineCount counting;  // how the input's lines are numbered
+    LineLoop loop;
+    const void *tool;    // what the loop reads of the tool (its frame, its options), never written
+    void *carry;         // the loop's carried values (plain bytes): in at the start, out at the end
+    size_t carry_size;
+};
+
+// Runs s->loop over the whole input and returns the reader's last line number. Bytes, messages,
+// their order, line numbers and carried values are exactly one pass's: a large input (or a pipe)
+// goes in clean pieces converted on thread_count() threads and written in order; a piece that
+// would print is done again in order on the real streams, and from a piece that is not clean in
+// its bytes on, the one pass reads the rest. One thread, or a small file, is the one pass.
+int stream_lines(LineStream *s);
+
+#endif
