@@ -68,7 +68,7 @@ size_t line_aligned_end(const char *data, size_t pos, size_t held, size_t piece,
     if (!line_end)
         line_end = std::memchr(data + end, '\n', held - end);
     if (!line_end)
-        return pos;
+        return at_end ? held : pos;
     return static_cast<size_t>(static_cast<const char *>(line_end) - data) + 1;
 }
 
@@ -333,8 +333,7 @@ void run_ring(void *ctx, int)
             task->stage = COUNTING;
             hold.unlock();
             if (task->clean) {
-                task->clean = clean_bytes(task->in.data(), task->in.size());
-                task->lines = task->clean ? count_lines(g, task) : 0;
+                task->lines = clean_bytes(task->in.data(), task->in.size()) ? count_lines(g, task) : -1;
                 task->clean = task->lines >= 0;
             }
             hold.lock();

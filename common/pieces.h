@@ -22,8 +22,8 @@ bool clean_bytes(const char *s, size_t size);
 
 // Where the piece of about `piece` bytes that starts at data[pos] ends (just past a line break)
 // among the `held` bytes; a short rest joins it rather than making a piece of its own. When no
-// more bytes come (at_end) the last piece ends with the data. Returns pos when the piece's last
-// line is unfinished: its end is not among the bytes yet.
+// more bytes come (at_end), a piece with no line break after its start ends with the data.
+// Returns pos when the piece's last line is unfinished: its end is not among the bytes yet.
 size_t line_aligned_end(const char *data, size_t pos, size_t held, size_t piece, bool at_end);
 
 // A streaming tool's loop: reads the data lines of r, numbered from r->number on, converts each
