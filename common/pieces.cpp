@@ -100,27 +100,37 @@ ssize_t held_read(void *cookie, char *buf, size_t size)
     return static_cast<ssize_t>(fread_unlocked(buf, 1, size, h->rest));
 }
 
-// The one pass over held bytes, then the rest of in, from line number `number` on.
-int one_pass(LineStream *s, std::vector<std::vector<char>> held, int number)
+[[noreturn]] void no_memory()
 {
-    LineReader r;
-    FILE *fp = s->in;
-    HeldThenRest h{std::move(held), 0, 0, s->in};
-    if (!h.held.empty()) {
-        cookie_io_functions_t io = {held_read, nullptr, nullptr, nullptr};
-        fp = fopencookie(&h, "r", io);
-        if (!fp) {
-            msg_printf("ERROR: No memory for the input.\n");
-            msg_exit(1);
+    msg_printf("ERROR: No memory for the input.\n");
+    msg_exit(1);
+}
+
+// The one pass over each input's held bytes, then the rest of it, from line numbers `number` on.
+// Returns the first input's last line number.
+int one_pass(LineStream *s, std::vector<std::vector<char>> *held, const int *number)
+{
+    LineReader r[2];
+    FILE *fp[2];
+    HeldThenRest h[2];
+    for (int i = 0; i < s->inputs; i++) {
+        fp[i] = s->in[i];
+        h[i] = {held ? std::move(held[i]) : std::vector<std::vector<char>>{}, 0, 0, s->in[i]};
+        if (!h[i].held.empty()) {
+            cookie_io_functions_t io = {held_read, nullptr, nullptr, nullptr};
+            fp[i] = fopencookie(&h[i], "r", io);
+            if (!fp[i])
+                no_memory();
+            std::setvbuf(fp[i], nullptr, _IOFBF, 1 << 16);
         }
-        std::setvbuf(fp, nullptr, _IOFBF, 1 << 16);
+        reader_init(&r[i], fp[i], s->counting);
+        r[i].number = number[i];
     }
-    reader_init(&r, fp, s->counting);
-    r.number = number;
-    s->loop(&r, s->out, s->carry, s->tool);
-    if (fp != s->in)
-        std::fclose(fp);
-    return r.number;
+    s->loop(r, s->out, s->carry, s->tool);
+    for (int i = 0; i < s->inputs; i++)
+        if (fp[i] != s->in[i])
+            std::fclose(fp[i]);
+    return r[0].number;
 }
 
 #if !defined(TALLY_NO_THREADS)
@@ -139,17 +149,43 @@ ssize_t append_write(void *cookie, const char *buf, size_t size)
     return static_cast<ssize_t>(size);
 }
 
+// What the reader counts over bytes, read the way the loop reads them: the lines it numbers and
+// the data lines among them, up to `most` data lines. `end` is where it stopped in the bytes.
+struct LineTally {
+    int numbered, data;
+    size_t end;
+};
+
+bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, LineTally *t)
+{
+    FILE *fp = fmemopen(const_cast<char *>(bytes), size, "r");
+    if (!fp)
+        return false;
+    LineReader r;
+    reader_init(&r, fp, counting, READ_QUIETLY);
+    int first = r.number;
+    t->data = 0;
+    while (t->data < most && next_data_line(&r))
+        t->data++;
+    t->numbered = r.number - first;
+    long at = std::ftell(fp);
+    t->end = at < 0 ? size : static_cast<size_t>(at);
+    std::fclose(fp);
+    return true;
+}
+
 enum Stage { FREE, READING, READ, COUNTING, COUNTED, CONVERTING, CONVERTED };
 
 struct Slot {
     Stage stage = FREE;
-    std::vector<char> in, out;
+    std::vector<char> in[2], out;
     std::vector<unsigned char> carry;
-    bool clean = false;  // in its bytes
+    bool clean = false;    // in its bytes
+    bool counted = false;  // by the reader, for two inputs
     bool printed = false;  // a message came while it was converted
     bool based = false;
-    int lines = 0;  // the reader's line count over the piece
-    int base = 0;   // the line number before its first line
+    int lines[2] = {0, 0};  // the reader's line count over each input's part
+    int base[2] = {0, 0};   // the line numbers before its first lines
 };
 
 // The pieces flow through a ring of slots: read in order (one reader at a time), counted and
@@ -157,51 +193,81 @@ struct Slot {
 // is to be done next, so one thread alone still gets through.
 struct Ring {
     LineStream *s;
-    TypedFile out;                         // the output record, for the pieces' own streams
+    TypedFile out;                           // the output record, for the pieces' own streams
     std::vector<unsigned char> start_carry;  // what each piece's loop starts from
     std::vector<Slot> slots;
     std::mutex lock;
     std::condition_variable change;
     long long next_read = 0, next_write = 0, next_base = 0;
-    int base_number;  // the line number before piece next_base
+    int base_number[2];  // the line numbers before piece next_base
     bool reading = false, writing = false, input_done = false, stop = false;
-    std::vector<char> unfinished;  // the line the last read cut off
+    std::vector<char> unfinished[2];  // what the last read left over of each input
+    bool at_end[2] = {false, false};
     // The writer's: where the output stands.
-    int number;
+    int number[2];
     Slot &at(long long piece) { return slots[static_cast<size_t>(piece % static_cast<long long>(slots.size()))]; }
 };
 
-void read_piece(Ring *g, Slot *slot, bool *at_end)
+// Adds up to `bytes` more of input i to what its last read left over.
+void read_more(Ring *g, int i, size_t bytes)
+{
+    std::vector<char> &v = g->unfinished[i];
+    size_t held = v.size();
+    v.resize(held + bytes);
+    size_t got = fread_unlocked(v.data() + held, 1, bytes, g->s->in[i]);
+    v.resize(held + got);
+    g->at_end[i] = got < bytes;
+}
+
+// Cuts the next piece of the first input; with a second input, the part of it that holds as many
+// data lines. A piece that cannot be cut clean ends the reading: the one pass reads from it on.
+void read_piece(Ring *g, Slot *slot)
 {
     const size_t piece = piece_bytes();
-    slot->in.swap(g->unfinished);
-    size_t held = slot->in.size();
-    slot->in.resize(held + piece);
-    size_t got = fread_unlocked(slot->in.data() + held, 1, piece, g->s->in);
-    held += got;
-    *at_end = got < piece;
-    size_t end = line_aligned_end(slot->in.data(), 0, held, held, *at_end);
+    slot->in[0].clear();
+    slot->in[1].clear();
+    slot->counted = false;
+    read_more(g, 0, piece);
+    std::vector<char> &a = g->unfinished[0];
+    slot->clean = true;
+    if (a.empty())
+        return;
+    size_t end = line_aligned_end(a.data(), 0, a.size(), a.size(), g->at_end[0]);
     // A line longer than the bytes read: the piece is all of them, and not clean.
     slot->clean = end > 0;
     if (end == 0)
-        end = held;
-    g->unfinished.assign(slot->in.begin() + static_cast<long>(end), slot->in.begin() + static_cast<long>(held));
-    slot->in.resize(end);
-}
-
-// How many lines the reader counts over a clean piece, read the way the loop reads it.
-int count_lines(const Ring *g, const Slot *slot)
-{
-    FILE *fp = piece_stream(slot->in);
-    if (!fp)
-        return -1;
-    LineReader r;
-    reader_init(&r, fp, g->s->counting, READ_QUIETLY);
-    int first = r.number;
-    while (next_data_line(&r)) {
+        end = a.size();
+    slot->in[0].assign(a.begin(), a.begin() + static_cast<long>(end));
+    a.erase(a.begin(), a.begin() + static_cast<long>(end));
+    if (g->s->inputs < 2 || !slot->clean)
+        return;
+    LineTally ta, tb;
+    slot->clean = clean_bytes(slot->in[0].data(), slot->in[0].size()) &&
+                  tally_lines(slot->in[0].data(), slot->in[0].size(), g->s->counting, 1 << 30, &ta);
+    // The second input's part ends after its ta.data-th data line; past its end, the one pass
+    // pairs what is left, as it says when one input is short.
+    std::vector<char> &b = g->unfinished[1];
+    while (slot->clean) {
+        const void *last_break = b.empty() ? nullptr : memrchr(b.data(), '\n', b.size());
+        size_t whole = g->at_end[1] ? b.size() : last_break ? static_cast<size_t>(static_cast<const char *>(last_break) - b.data()) + 1 : 0;
+        if (!tally_lines(b.data(), whole, g->s->counting, ta.data, &tb)) {
+            slot->clean = false;
+        } else if (tb.data == ta.data) {
+            break;
+        } else if (g->at_end[1] || b.size() > 8 * (piece + slot->in[0].size())) {
+            slot->clean = false;
+        } else {
+            read_more(g, 1, piece);
+        }
     }
-    std::fclose(fp);
-    return r.number - first;
+    if (!slot->clean)
+        return;
+    slot->in[1].assign(b.begin(), b.begin() + static_cast<long>(tb.end));
+    b.erase(b.begin(), b.begin() + static_cast<long>(tb.end));
+    slot->clean = clean_bytes(slot->in[1].data(), slot->in[1].size());
+    slot->lines[0] = ta.numbered;
+    slot->lines[1] = tb.numbered;
+    slot->counted = true;
 }
 
 // Converts a piece ahead of its turn into its own output, its messages held back.
@@ -210,26 +276,32 @@ void convert_piece(const Ring *g, Slot *slot)
     const LineStream *s = g->s;
     slot->out.clear();
     slot->carry = g->start_carry;
-    FILE *in = piece_stream(slot->in);
+    FILE *in[2] = {nullptr, nullptr};
+    bool opened = true;
+    for (int i = 0; i < s->inputs; i++)
+        opened = (in[i] = piece_stream(slot->in[i])) != nullptr && opened;
     cookie_io_functions_t io = {nullptr, append_write, nullptr, nullptr};
     FILE *out = fopencookie(&slot->out, "w", io);
-    if (!in || !out) {
+    if (!opened || !out) {
         slot->printed = true;  // done again in order
     } else {
         std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
         TypedFile record = g->out;
         record.fp = out;
-        LineReader r;
-        reader_init(&r, in, s->counting);
-        r.number = slot->base;
+        LineReader r[2];
+        for (int i = 0; i < s->inputs; i++) {
+            reader_init(&r[i], in[i], s->counting);
+            r[i].number = slot->base[i];
+        }
         messages_hold_in_thread(true);
-        s->loop(&r, &record, slot->carry.data(), s->tool);
+        s->loop(r, &record, slot->carry.data(), s->tool);
         std::fflush(out);
-        slot->printed = messages_came_in_thread() || std::ferror(out) || std::ferror(in);
+        slot->printed = messages_came_in_thread() || std::ferror(out);
         messages_hold_in_thread(false);
     }
-    if (in)
-        std::fclose(in);
+    for (int i = 0; i < s->inputs; i++)
+        if (in[i])
+            std::fclose(in[i]);
     if (out)
         std::fclose(out);
 }
@@ -240,23 +312,25 @@ void write_piece(Ring *g, Slot *slot)
 {
     LineStream *s = g->s;
     if (slot->printed) {
-        FILE *in = piece_stream(slot->in);
-        if (!in) {
-            msg_printf("ERROR: No memory for the input.\n");
-            msg_exit(1);
+        FILE *in[2] = {nullptr, nullptr};
+        LineReader r[2];
+        for (int i = 0; i < s->inputs; i++) {
+            if (!(in[i] = piece_stream(slot->in[i])))
+                no_memory();
+            reader_init(&r[i], in[i], s->counting);
+            r[i].number = slot->base[i];
         }
-        LineReader r;
-        reader_init(&r, in, s->counting);
-        r.number = slot->base;
-        s->loop(&r, s->out, s->carry, s->tool);
-        std::fclose(in);
+        s->loop(r, s->out, s->carry, s->tool);
+        for (int i = 0; i < s->inputs; i++)
+            std::fclose(in[i]);
     } else {
         if (!slot->out.empty())
             fwrite_unlocked(slot->out.data(), 1, slot->out.size(), s->out->fp);
-        if (slot->lines > 0 && s->carry_size > 0)
+        if (slot->lines[0] > 0 && s->carry_size > 0)
             std::memcpy(s->carry, slot->carry.data(), s->carry_size);
     }
-    g->number = slot->base + slot->lines;
+    for (int i = 0; i < s->inputs; i++)
+        g->number[i] = slot->base[i] + slot->lines[i];
 }
 
 // Hands out the bases of the pieces counted in order.
@@ -266,9 +340,11 @@ void settle_bases(Ring *g)
         Slot &slot = g->at(g->next_base);
         if (slot.stage < COUNTED || !slot.clean)
             return;
-        slot.base = g->base_number;
+        for (int i = 0; i < 2; i++) {
+            slot.base[i] = g->base_number[i];
+            g->base_number[i] += slot.lines[i];
+        }
         slot.based = true;
-        g->base_number += slot.lines;
         g->next_base++;
     }
 }
@@ -302,20 +378,18 @@ void run_ring(void *ctx, int)
             g->reading = true;
             next_in.stage = READING;
             hold.unlock();
-            bool at_end;
-            read_piece(g, &next_in, &at_end);
+            read_piece(g, &next_in);
             hold.lock();
             g->reading = false;
-            g->input_done = at_end;
-            if (next_in.in.empty()) {
+            // Nothing after a piece that is not clean is read in pieces.
+            g->input_done = g->at_end[0] || !next_in.clean;
+            if (next_in.in[0].empty() && next_in.clean) {
                 next_in.stage = FREE;
             } else {
                 next_in.stage = READ;
                 next_in.based = false;
                 g->next_read++;
             }
-            if (next_in.clean == false && !next_in.in.empty())
-                g->input_done = true;  // nothing after it is read in pieces
             g->change.notify_all();
             continue;
         }
@@ -332,9 +406,11 @@ void run_ring(void *ctx, int)
         if (task->stage == READ) {
             task->stage = COUNTING;
             hold.unlock();
-            if (task->clean) {
-                task->lines = clean_bytes(task->in.data(), task->in.size()) ? count_lines(g, task) : -1;
-                task->clean = task->lines >= 0;
+            if (task->clean && !task->counted) {
+                LineTally t;
+                task->clean = clean_bytes(task->in[0].data(), task->in[0].size()) &&
+                              tally_lines(task->in[0].data(), task->in[0].size(), g->s->counting, 1 << 30, &t);
+                task->lines[0] = task->clean ? t.numbered : 0;
             }
             hold.lock();
             task->stage = COUNTED;
@@ -355,49 +431,94 @@ void run_ring(void *ctx, int)
 
 }  // namespace
 
+namespace {
+
+struct TermSum {
+    ComplexNum *sum;
+    unsigned char part[sizeof(ComplexNum)];  // a term cut between two writes
+    size_t held;
+};
+
+ssize_t add_terms(void *cookie, const char *buf, size_t size)
+{
+    TermSum *t = static_cast<TermSum *>(cookie);
+    for (size_t n = size; n > 0;) {
+        size_t take = sizeof t->part - t->held < n ? sizeof t->part - t->held : n;
+        std::memcpy(t->part + t->held, buf, take);
+        t->held += take;
+        buf += take;
+        n -= take;
+        if (t->held == sizeof t->part) {
+            ComplexNum term;
+            std::memcpy(&term, t->part, sizeof term);
+            t->sum->re += term.re;
+            t->sum->im += term.im;
+            t->held = 0;
+        }
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int close_terms(void *cookie)
+{
+    delete static_cast<TermSum *>(cookie);
+    return 0;
+}
+
+}  // namespace
+
+FILE *open_term_sum(ComplexNum *sum)
+{
+    TermSum *t = new TermSum{sum, {}, 0};
+    cookie_io_functions_t io = {nullptr, add_terms, nullptr, close_terms};
+    FILE *fp = fopencookie(t, "w", io);
+    if (!fp)
+        no_memory();
+    std::setvbuf(fp, nullptr, _IOFBF, 1 << 16);
+    return fp;
+}
+
 int stream_lines(LineStream *s)
 {
     LineReader start;
     reader_init(&start, nullptr, s->counting);
+    const int numbers[2] = {start.number, start.number};
     const int threads = thread_count();
     struct stat st;
-    const long at = std::ftell(s->in);
-    bool regular = fstat(fileno(s->in), &st) == 0 && S_ISREG(st.st_mode) && at >= 0;
+    const long at = std::ftell(s->in[0]);
+    bool regular = fstat(fileno(s->in[0]), &st) == 0 && S_ISREG(st.st_mode) && at >= 0;
     if (threads < 2 || (regular && st.st_size - at <= pieces_from_bytes()))
-        return one_pass(s, {}, start.number);
+        return one_pass(s, nullptr, numbers);
 #if defined(TALLY_NO_THREADS)
-    return one_pass(s, {}, start.number);
+    return one_pass(s, nullptr, numbers);
 #else
     Ring g;
     g.s = s;
-    g.out = *s->out;
+    g.out = s->out ? *s->out : TypedFile{0, 0, 'R', nullptr};
     if (s->carry_size > 0)
         g.start_carry.assign(static_cast<const unsigned char *>(s->carry),
                              static_cast<const unsigned char *>(s->carry) + s->carry_size);
     g.slots.resize(static_cast<size_t>(threads) + 3);
-    g.base_number = g.number = start.number;
+    for (int i = 0; i < 2; i++)
+        g.base_number[i] = g.number[i] = numbers[i];
     // A stream of unknown size shows how large it is only as it is read: a short one is the
     // one pass over what was read.
     if (!regular) {
-        bool at_end;
-        Slot &first = g.at(0);
-        read_piece(&g, &first, &at_end);
-        if (at_end && static_cast<long long>(first.in.size()) <= pieces_from_bytes()) {
-            std::vector<std::vector<char>> held;
-            held.push_back(std::move(first.in));
-            held.push_back(std::move(g.unfinished));
-            return one_pass(s, std::move(held), start.number);
+        read_more(&g, 0, static_cast<size_t>(pieces_from_bytes()) + 1);
+        if (g.at_end[0]) {
+            std::vector<std::vector<char>> held[2];
+            held[0].push_back(std::move(g.unfinished[0]));
+            return one_pass(s, held, numbers);
         }
-        g.input_done = at_end || !first.clean;
-        first.stage = READ;
-        g.next_read = 1;
     }
     parallel_for(threads, threads, run_ring, &g);
     // The rest, from the first piece not written on, for the one pass.
-    std::vector<std::vector<char>> held;
+    std::vector<std::vector<char>> held[2];
     for (long long p = g.next_write; p < g.next_read; p++)
-        held.push_back(std::move(g.at(p).in));
-    held.push_back(std::move(g.unfinished));
-    return one_pass(s, std::move(held), g.number);
+        for (int i = 0; i < s->inputs; i++)
+            held[i].push_back(std::move(g.at(p).in[i]));
+    for (int i = 0; i < s->inputs; i++)
+        held[i].push_back(std::move(g.unfinished[i]));
+    return one_pass(s, held, g.number);
 #endif
 }

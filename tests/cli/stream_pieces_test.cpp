@@ -178,11 +178,7 @@ struct Outcome {
 
 Outcome run_with(const std::string &tool, const std::string &text, int threads, int piece, Feed feed)
 {
-    setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-    if (piece > 0) {
-        setenv("TALLY_PIECE_BYTES", std::to_string(piece).c_str(), 1);
-        setenv("TALLY_PIECES_FROM_BYTES", "1", 1);
-    }
+    PieceSettings settings(threads, piece);
     std::string dir = make_temp_dir();
     write_file(dir + "/x.in", text);
     Outcome o;
@@ -201,9 +197,6 @@ Outcome run_with(const std::string &tool, const std::string &text, int threads, 
         o.written = read_file(dir + "/x.out");
     }
     remove_tree(dir);
-    unsetenv("OMP_NUM_THREADS");
-    unsetenv("TALLY_PIECE_BYTES");
-    unsetenv("TALLY_PIECES_FROM_BYTES");
     return o;
 }
 
@@ -259,5 +252,133 @@ TEST(StreamPiecesFeeds, APipe)
         }
     }
 }
+
+// ---- two inputs: the n-th data line of one with the n-th of the other ----
+
+struct PairCase {
+    const char *name;
+    std::vector<Input> inputs;
+    // Changes the lines of the first and of the second input.
+    std::function<void(std::vector<std::string> &a, std::vector<std::string> &b)> edit;
+};
+
+const std::vector<Input> kPairInputs = {Input::kComplex, Input::kReal, Input::kRealMatrix};
+
+const std::vector<PairCase> &pair_cases()
+{
+    static const std::vector<PairCase> all = {
+        {"clean lines only", kPairInputs, [](std::vector<std::string> &, std::vector<std::string> &) {}},
+        {"comment and blank lines in one input only, CR LF in the other", kPairInputs,
+         [](std::vector<std::string> &a, std::vector<std::string> &b) {
+             for (size_t i = 0; i < a.size(); i += 4)
+                 a[i].insert(a[i].size() - 1, "\r");
+             for (size_t i = 5; i < b.size(); i += 9)
+                 b[i] = "! note\n\n \t\n" + b[i];
+         }},
+        {"words that do not convert in both, on other lines", kPairInputs,
+         [](std::vector<std::string> &a, std::vector<std::string> &b) {
+             a[17] = "x y z\n";
+             b[18] = "7 q\n";
+             a[150] = "1 ? 3\n";
+             b[150] = "bad 2 3\n";
+         }},
+        {"the second input is shorter", kPairInputs,
+         [](std::vector<std::string> &, std::vector<std::string> &b) { b.resize(b.size() - 30); }},
+        {"the second input is shorter by a line without a line break", kPairInputs,
+         [](std::vector<std::string> &, std::vector<std::string> &b) {
+             b.resize(b.size() - 1);
+             b.back().pop_back();
+         }},
+        {"the first input is shorter, the second's next line does not convert", kPairInputs,
+         [](std::vector<std::string> &a, std::vector<std::string> &b) {
+             a.resize(a.size() - 40);
+             b[b.size() - 40] = "no no no\n";
+         }},
+        {"a block comment in the second, a cut line in the first", kPairInputs,
+         [](std::vector<std::string> &a, std::vector<std::string> &b) {
+             b[60].insert(b[60].size() - 1, " /* a note\n 1 1 7\n */ 5 5 6");
+             a[130] = "3 4 1.5" + std::string(520, ' ') + "2 2 9\n";
+         }},
+        {"missing last line breaks", kPairInputs,
+         [](std::vector<std::string> &a, std::vector<std::string> &b) {
+             a.back().pop_back();
+             b.back().pop_back();
+         }},
+        {"the second input's lines far longer", {Input::kReal},
+         [](std::vector<std::string> &, std::vector<std::string> &b) {
+             for (std::string &l : b)
+                 l.insert(0, std::string(300, ' '));
+         }},
+    };
+    return all;
+}
+
+std::vector<std::string> pair_tools_for(Input in)
+{
+    if (in == Input::kReal)
+        return {"zipscale", "pairup", "innersum", "hermsum"};
+    return {"zipscale", "innersum", "hermsum"};
+}
+
+enum class PairFeed { kFiles, kFirstFromStdin, kSecondFromStdin };
+
+Outcome run_pair(const std::string &tool, const std::string &a, const std::string &b, int threads, int piece,
+                 PairFeed feed)
+{
+    PieceSettings settings(threads, piece);
+    std::string dir = make_temp_dir();
+    write_file(dir + "/a.in", a);
+    write_file(dir + "/b.in", b);
+    bool has_output = tool == "zipscale" || tool == "pairup";
+    std::vector<std::string> args;
+    std::string in;
+    if (feed == PairFeed::kFirstFromStdin) {
+        args = {"-", "b.in"};  // the output is standard output
+        in = a;
+    } else {
+        args = {"a.in", feed == PairFeed::kSecondFromStdin ? "-" : "b.in"};
+        if (has_output)
+            args.push_back("x.out");
+        if (feed == PairFeed::kSecondFromStdin)
+            in = b;
+    }
+    Outcome o;
+    o.run = run_tool(tool, args, dir, in);
+    if (has_output && feed != PairFeed::kFirstFromStdin)
+        o.written = read_file(dir + "/x.out");
+    remove_tree(dir);
+    return o;
+}
+
+class StreamPiecesPairs : public testing::TestWithParam<size_t> {};
+
+TEST_P(StreamPiecesPairs, SameAsOnePassWhereverThePiecesEnd)
+{
+    const PairCase &c = pair_cases()[GetParam()];
+    unsigned seed = static_cast<unsigned>(GetParam()) * 4 + 100;
+    for (Input in : c.inputs) {
+        std::vector<std::string> la = entry_lines(in, seed++), lb = entry_lines(in, seed++);
+        c.edit(la, lb);
+        std::string a = header(in), b = header(in);
+        for (const std::string &l : la)
+            a += l;
+        for (const std::string &l : lb)
+            b += l;
+        for (const std::string &tool : pair_tools_for(in))
+            for (PairFeed feed : {PairFeed::kFiles, PairFeed::kFirstFromStdin, PairFeed::kSecondFromStdin}) {
+                Outcome one = run_pair(tool, a, b, 1, 0, feed);
+                ASSERT_TRUE(one.run.status <= 2) << tool << ": " << c.name << "\n" << one.run.out << one.run.err;
+                for (int threads : {2, 3, 8})
+                    for (int piece : {40, 97, 1000}) {
+                        SCOPED_TRACE(tool + " on " + type_name(in) + "s, " + c.name + ", feed " +
+                                     std::to_string(static_cast<int>(feed)) + ", " + std::to_string(threads) +
+                                     " threads, pieces of " + std::to_string(piece));
+                        expect_same(run_pair(tool, a, b, threads, piece, feed), one);
+                    }
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamPiecesPairs, testing::Range(size_t{0}, pair_cases().size()));
 
 }  // namespace

@@ -80,7 +80,7 @@ std::string run_stream(const std::string &path, int threads, int *lines, double 
     FILE *out = open_memstream(&text, &size);
     TypedFile record = {0, 0, 'R', out};
     *carry = 0;
-    LineStream s = {in, &record, COUNT_DATA_LINES, echo_lines, nullptr, carry, sizeof *carry};
+    LineStream s = {{in, nullptr}, 1, &record, COUNT_DATA_LINES, echo_lines, nullptr, carry, sizeof *carry};
     *lines = stream_lines(&s);
     std::fclose(in);
     std::fclose(out);

@@ -51,7 +51,7 @@ int main(int argc, char **argv)
 
     // A failed word keeps the one before; the first line's are 0.
     Entry entry = {0, 0};
-    LineStream lines = {in->fp, out, COUNT_DATA_LINES, convert, &f, &entry, sizeof entry};
+    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, convert, &f, &entry, sizeof entry};
     stream_lines(&lines);
     return frame_finish(&f, out);
 }

@@ -36,7 +36,7 @@ int main(int argc, char **argv)
 
     // A failed part keeps the one before; the first line's are 0.
     ComplexNum part = {0, 0};
-    LineStream lines = {in->fp, out, COUNT_DATA_LINES, convert, &f, &part, sizeof part};
+    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, convert, &f, &part, sizeof part};
     stream_lines(&lines);
     return frame_finish(&f, out);
 }

@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     if (!out.fp)
         fatal("ERROR unpacklist: Can't open output file '%s'.", f.output_name);
 
-    LineStream lines = {in->fp, &out, COUNT_DATA_LINES, convert, nullptr, nullptr, 0};
+    LineStream lines = {{in->fp, nullptr}, 1, &out, COUNT_DATA_LINES, convert, nullptr, nullptr, 0};
     int count = stream_lines(&lines);
     frame_close(&f, &out);
     msg_printf("Read %d points\n", count);
