@@ -72,6 +72,16 @@ size_t line_aligned_end(const char *data, size_t pos, size_t held, size_t piece,
     return static_cast<size_t>(static_cast<const char *>(line_end) - data) + 1;
 }
 
+size_t space_aligned_end(const char *data, size_t held, bool at_end)
+{
+    if (at_end)
+        return held;
+    for (size_t end = held; end > 0; end--)
+        if (std::strchr(" \t\n\r\v\f", data[end - 1]) && data[end - 1] != '\0')
+            return end;
+    return 0;
+}
+
 namespace {
 
 // The bytes held in memory, then the rest of the stream: the one pass goes on from a piece's
@@ -162,6 +172,16 @@ bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, L
     if (!fp)
         return false;
     LineReader r;
+    if (most < 0) {  // the words of a plain list
+        WordReader w;
+        word_reader_init(&w, fp);
+        t->numbered = t->data = 0;
+        while (read_word(&w) != WORD_END)
+            t->numbered++;
+        t->end = size;
+        std::fclose(fp);
+        return true;
+    }
     reader_init(&r, fp, counting, READ_QUIETLY);
     int first = r.number;
     t->data = 0;
@@ -201,6 +221,7 @@ struct Ring {
     long long next_read = 0, next_write = 0, next_base = 0;
     int base_number[2];  // the line numbers before piece next_base
     bool reading = false, writing = false, input_done = false, stop = false;
+    bool ended = false;  // the loop ended the run in its turn
     std::vector<char> unfinished[2];  // what the last read left over of each input
     bool at_end[2] = {false, false};
     // The writer's: where the output stands.
@@ -232,7 +253,8 @@ void read_piece(Ring *g, Slot *slot)
     slot->clean = true;
     if (a.empty())
         return;
-    size_t end = line_aligned_end(a.data(), 0, a.size(), a.size(), g->at_end[0]);
+    size_t end = g->s->words ? space_aligned_end(a.data(), a.size(), g->at_end[0])
+                             : line_aligned_end(a.data(), 0, a.size(), a.size(), g->at_end[0]);
     // A line longer than the bytes read: the piece is all of them, and not clean.
     slot->clean = end > 0;
     if (end == 0)
@@ -294,9 +316,9 @@ void convert_piece(const Ring *g, Slot *slot)
             r[i].number = slot->base[i];
         }
         messages_hold_in_thread(true);
-        s->loop(r, &record, slot->carry.data(), s->tool);
+        bool went_on = s->loop(r, &record, slot->carry.data(), s->tool);
         std::fflush(out);
-        slot->printed = messages_came_in_thread() || std::ferror(out);
+        slot->printed = messages_came_in_thread() || std::ferror(out) || !went_on;
         messages_hold_in_thread(false);
     }
     for (int i = 0; i < s->inputs; i++)
@@ -320,15 +342,17 @@ void write_piece(Ring *g, Slot *slot)
             reader_init(&r[i], in[i], s->counting);
             r[i].number = slot->base[i];
         }
-        s->loop(r, s->out, s->carry, s->tool);
-        for (int i = 0; i < s->inputs; i++)
+        g->ended = !s->loop(r, s->out, s->carry, s->tool);
+        for (int i = 0; i < s->inputs; i++) {
             std::fclose(in[i]);
-    } else {
-        if (!slot->out.empty())
-            fwrite_unlocked(slot->out.data(), 1, slot->out.size(), s->out->fp);
-        if (slot->lines[0] > 0 && s->carry_size > 0)
-            std::memcpy(s->carry, slot->carry.data(), s->carry_size);
+            g->number[i] = r[i].number;
+        }
+        return;
     }
+    if (!slot->out.empty())
+        fwrite_unlocked(slot->out.data(), 1, slot->out.size(), s->out->fp);
+    if (slot->lines[0] > 0 && s->carry_size > 0)
+        std::memcpy(s->carry, slot->carry.data(), s->carry_size);
     for (int i = 0; i < s->inputs; i++)
         g->number[i] = slot->base[i] + slot->lines[i];
 }
@@ -367,6 +391,7 @@ void run_ring(void *ctx, int)
             hold.unlock();
             write_piece(g, &next_out);
             hold.lock();
+            g->stop = g->ended;
             next_out.stage = FREE;
             g->writing = false;
             g->next_write++;
@@ -408,8 +433,9 @@ void run_ring(void *ctx, int)
             hold.unlock();
             if (task->clean && !task->counted) {
                 LineTally t;
-                task->clean = clean_bytes(task->in[0].data(), task->in[0].size()) &&
-                              tally_lines(task->in[0].data(), task->in[0].size(), g->s->counting, 1 << 30, &t);
+                task->clean = (g->s->words || clean_bytes(task->in[0].data(), task->in[0].size())) &&
+                              tally_lines(task->in[0].data(), task->in[0].size(), g->s->counting,
+                                          g->s->words ? -1 : 1 << 30, &t);
                 task->lines[0] = task->clean ? t.numbered : 0;
             }
             hold.lock();
@@ -512,6 +538,8 @@ int stream_lines(LineStream *s)
         }
     }
     parallel_for(threads, threads, run_ring, &g);
+    if (g.ended)
+        return g.number[0];
     // The rest, from the first piece not written on, for the one pass.
     std::vector<std::vector<char>> held[2];
     for (long long p = g.next_write; p < g.next_read; p++)

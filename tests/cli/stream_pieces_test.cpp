@@ -381,4 +381,78 @@ TEST_P(StreamPiecesPairs, SameAsOnePassWhereverThePiecesEnd)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamPiecesPairs, testing::Range(size_t{0}, pair_cases().size()));
 
+// ---- packlist: a plain list, cut at white space, its words counted ----
+
+std::string plain_list(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> gap(0, 9);
+    const char *spaces[] = {" ", "  ", "\t", "\n", "\r\n", " \n", "\v", "\f", "\n\n", " "};
+    std::string s;
+    for (int k = 0; k < 300; k++)
+        s += number(rng) + spaces[gap(rng)];
+    return s;
+}
+
+struct ListCase {
+    const char *name;
+    std::function<void(std::string &)> edit;
+};
+
+const std::vector<ListCase> &list_cases()
+{
+    static const std::vector<ListCase> all = {
+        {"numbers in every kind of white space", [](std::string &) {}},
+        {"no white space at the end", [](std::string &s) { s += "12.5"; }},
+        {"a bad number late in the list", [](std::string &s) { s.insert(s.size() * 3 / 4, " 1.5x "); }},
+        {"a bad number early in the list", [](std::string &s) { s.insert(s.find(' ', 50), " nan? "); }},
+        {"a word too long", [](std::string &s) { s.insert(s.size() / 2, " " + std::string(600, '7') + " "); }},
+        {"a run longer than a piece without white space", [](std::string &s) { s.insert(s.size() / 3, std::string(90, '5') + " "); }},
+        {"an odd count of numbers", [](std::string &s) { s += " 3"; }},
+        {"white space only at the start", [](std::string &s) { s.insert(0, "\n\n  \t"); }},
+    };
+    return all;
+}
+
+Outcome run_list(const std::vector<std::string> &options, const std::string &text, int threads, int piece,
+                 bool from_stdin)
+{
+    PieceSettings settings(threads, piece);
+    std::string dir = make_temp_dir();
+    write_file(dir + "/x.txt", text);
+    std::vector<std::string> args = options;
+    args.push_back(from_stdin ? "-" : "x.txt");
+    if (!from_stdin)
+        args.push_back("x.vec");
+    Outcome o;
+    o.run = run_tool("packlist", args, dir, from_stdin ? text : "");
+    if (!from_stdin)
+        o.written = read_file(dir + "/x.vec");
+    remove_tree(dir);
+    return o;
+}
+
+class StreamPiecesList : public testing::TestWithParam<size_t> {};
+
+TEST_P(StreamPiecesList, SameAsOnePassWhereverThePiecesEnd)
+{
+    const ListCase &c = list_cases()[GetParam()];
+    std::string text = plain_list(static_cast<unsigned>(GetParam()) + 7);
+    c.edit(text);
+    for (const std::vector<std::string> &options : std::vector<std::vector<std::string>>{{}, {"-i"}, {"-c", "-i"}})
+        for (bool from_stdin : {false, true}) {
+            Outcome one = run_list(options, text, 1, 0, from_stdin);
+            ASSERT_TRUE(one.run.status <= 1) << c.name << "\n" << one.run.out << one.run.err;
+            for (int threads : {2, 3, 8})
+                for (int piece : {30, 97, 1000}) {
+                    SCOPED_TRACE(std::string(c.name) + (options.empty() ? "" : " " + options.back()) +
+                                 (from_stdin ? ", - to -, " : ", file, ") + std::to_string(threads) +
+                                 " threads, pieces of " + std::to_string(piece));
+                    expect_same(run_list(options, text, threads, piece, from_stdin), one);
+                }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamPiecesList, testing::Range(size_t{0}, list_cases().size()));
+
 }  // namespace

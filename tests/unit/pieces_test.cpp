@@ -58,7 +58,7 @@ TEST(Pieces, LineAlignedEnd)
 std::atomic<int> loop_calls{0};
 
 // Writes each data line's number and first word; carries the last word read.
-void echo_lines(LineReader *r, TypedFile *out, void *carry, const void *)
+bool echo_lines(LineReader *r, TypedFile *out, void *carry, const void *)
 {
     loop_calls++;
     double *last = static_cast<double *>(carry);
@@ -67,6 +67,7 @@ void echo_lines(LineReader *r, TypedFile *out, void *carry, const void *)
             data_error("bad '%s' on line %d\n", r->word, r->number);
         out_printf(out->fp, "%d %g\n", r->number, *last);
     }
+    return true;
 }
 
 std::string run_stream(const std::string &path, int threads, int *lines, double *carry)
@@ -80,7 +81,7 @@ std::string run_stream(const std::string &path, int threads, int *lines, double 
     FILE *out = open_memstream(&text, &size);
     TypedFile record = {0, 0, 'R', out};
     *carry = 0;
-    LineStream s = {{in, nullptr}, 1, &record, COUNT_DATA_LINES, echo_lines, nullptr, carry, sizeof *carry};
+    LineStream s = {{in, nullptr}, 1, &record, COUNT_DATA_LINES, false, echo_lines, nullptr, carry, sizeof *carry};
     *lines = stream_lines(&s);
     std::fclose(in);
     std::fclose(out);

@@ -19,7 +19,7 @@ struct Entry {
 };
 
 // The loop of the one pass and of every piece.
-static void convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
 {
     const Frame *f = static_cast<const Frame *>(frame);
     Entry *e = static_cast<Entry *>(carry);
@@ -33,6 +33,7 @@ static void convert(LineReader *r, TypedFile *out, void *carry, const void *fram
             data_error("ERROR complex: Reading value '%s' on line %d.\n", r->word, r->number);
         out_printf(out->fp, "%e\t0.0\n", e->value);
     }
+    return true;
 }
 
 int main(int argc, char **argv)
@@ -51,7 +52,7 @@ int main(int argc, char **argv)
 
     // A failed word keeps the one before; the first line's are 0.
     Entry entry = {0, 0};
-    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, convert, &f, &entry, sizeof entry};
+    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, false, convert, &f, &entry, sizeof entry};
     stream_lines(&lines);
     return frame_finish(&f, out);
 }

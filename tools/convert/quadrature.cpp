@@ -11,13 +11,14 @@ static const char kHelp[] =
     "cut at its last '.' plus \".dat\".\n";
 
 // The loop of the one pass and of every piece: entry r->number - 1 on each data line.
-static void convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
 {
     ComplexNum *part = static_cast<ComplexNum *>(carry);
     while (next_data_line(r)) {
         read_complex_entry(r, static_cast<const Frame *>(frame)->tool, &part->re, &part->im);
         write_real_entry(out, r->number - 1, part->im);
     }
+    return true;
 }
 
 int main(int argc, char **argv)
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
 
     // A failed part keeps the one before; the first line's are 0.
     ComplexNum part = {0, 0};
-    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, convert, &f, &part, sizeof part};
+    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, false, convert, &f, &part, sizeof part};
     stream_lines(&lines);
     return frame_finish(&f, out);
 }

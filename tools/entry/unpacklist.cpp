@@ -15,7 +15,7 @@ static const char kHelp[] =
 
 // The loop of the one pass and of every piece. Words are copied as they stand; nothing is
 // converted or checked.
-static void convert(LineReader *r, TypedFile *out, void *, const void *)
+static bool convert(LineReader *r, TypedFile *out, void *, const void *)
 {
     while (next_data_line(r)) {
         if (out->dtype == 'C') {
@@ -27,6 +27,7 @@ static void convert(LineReader *r, TypedFile *out, void *, const void *)
             out_printf(out->fp, "%s\n", next_word(r));
         }
     }
+    return true;
 }
 
 int main(int argc, char **argv)
@@ -52,7 +53,7 @@ int main(int argc, char **argv)
     if (!out.fp)
         fatal("ERROR unpacklist: Can't open output file '%s'.", f.output_name);
 
-    LineStream lines = {{in->fp, nullptr}, 1, &out, COUNT_DATA_LINES, convert, nullptr, nullptr, 0};
+    LineStream lines = {{in->fp, nullptr}, 1, &out, COUNT_DATA_LINES, false, convert, nullptr, nullptr, 0};
     int count = stream_lines(&lines);
     frame_close(&f, &out);
     msg_printf("Read %d points\n", count);

@@ -59,7 +59,7 @@ struct Carry {
 
 // The loop of the one pass and of every piece: writes the term of each pair of data lines to
 // the stream of terms.
-static void convert(LineReader *r, TypedFile *terms, void *carry, const void *frame)
+static bool convert(LineReader *r, TypedFile *terms, void *carry, const void *frame)
 {
     const Frame *f = static_cast<const Frame *>(frame);
     Carry *c = static_cast<Carry *>(carry);
@@ -86,6 +86,7 @@ static void convert(LineReader *r, TypedFile *terms, void *carry, const void *fr
         }
         fwrite_unlocked(&term, sizeof term, 1, terms->fp);
     }
+    return true;
 }
 
 int main(int argc, char **argv)
@@ -110,7 +111,7 @@ int main(int argc, char **argv)
     Carry carry = {};
     ComplexNum sum = {0, 0};
     TypedFile terms = {0, 0, a->dtype, open_term_sum(&sum)};
-    LineStream lines = {{a->fp, b->fp}, 2, &terms, COUNT_FILE_LINES, convert, &f, &carry, sizeof carry};
+    LineStream lines = {{a->fp, b->fp}, 2, &terms, COUNT_FILE_LINES, false, convert, &f, &carry, sizeof carry};
     stream_lines(&lines);
     std::fclose(terms.fp);
 

@@ -18,7 +18,7 @@ struct Carry {
 };
 
 // The loop of the one pass and of every piece: the n-th data lines of the two inputs together.
-static void convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
 {
     const Frame *f = static_cast<const Frame *>(frame);
     Carry *c = static_cast<Carry *>(carry);
@@ -39,6 +39,7 @@ static void convert(LineReader *r, TypedFile *out, void *carry, const void *fram
             break;
         out_printf(out->fp, "%e %e\n", c->x, c->y);
     }
+    return true;
 }
 
 int main(int argc, char **argv)
@@ -61,7 +62,7 @@ int main(int argc, char **argv)
     TypedFile *out = frame_open_output(&f, ".xy", a->dtype, a->rows, a->cols);
 
     Carry carry = {0, 0, 0};
-    LineStream lines = {{a->fp, b->fp}, 2, out, COUNT_FILE_LINES, convert, &f, &carry, sizeof carry};
+    LineStream lines = {{a->fp, b->fp}, 2, out, COUNT_FILE_LINES, false, convert, &f, &carry, sizeof carry};
     stream_lines(&lines);
     return frame_finish(&f, out);
 }

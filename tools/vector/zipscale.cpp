@@ -44,7 +44,7 @@ struct Carry {
 };
 
 // The loop of the one pass and of every piece: the n-th data lines of the two inputs together.
-static void convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
 {
     const Frame *f = static_cast<const Frame *>(frame);
     Carry *c = static_cast<Carry *>(carry);
@@ -62,6 +62,7 @@ static void convert(LineReader *r, TypedFile *out, void *carry, const void *fram
         else
             out_printf(out->fp, "%d\t%e\n", ea.index[0], ea.value * eb.value);
     }
+    return true;
 }
 
 int main(int argc, char **argv)
@@ -84,7 +85,7 @@ int main(int argc, char **argv)
     TypedFile *out = frame_open_output(&f, ".new", a->dtype, a->rows, a->cols);
 
     Carry carry = {};
-    LineStream lines = {{a->fp, b->fp}, 2, out, COUNT_FILE_LINES, convert, &f, &carry, sizeof carry};
+    LineStream lines = {{a->fp, b->fp}, 2, out, COUNT_FILE_LINES, false, convert, &f, &carry, sizeof carry};
     stream_lines(&lines);
     return frame_finish(&f, out);
 }
