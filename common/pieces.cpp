@@ -467,7 +467,15 @@ struct TermSum {
 
 ssize_t add_terms(void *cookie, const char *buf, size_t size)
 {
+    const size_t whole = size;
     TermSum *t = static_cast<TermSum *>(cookie);
+    // Whole terms straight from the bytes while none is cut.
+    for (; t->held == 0 && size >= sizeof(ComplexNum); buf += sizeof(ComplexNum), size -= sizeof(ComplexNum)) {
+        ComplexNum term;
+        std::memcpy(&term, buf, sizeof term);
+        t->sum->re += term.re;
+        t->sum->im += term.im;
+    }
     for (size_t n = size; n > 0;) {
         size_t take = sizeof t->part - t->held < n ? sizeof t->part - t->held : n;
         std::memcpy(t->part + t->held, buf, take);
@@ -482,7 +490,7 @@ ssize_t add_terms(void *cookie, const char *buf, size_t size)
             t->held = 0;
         }
     }
-    return static_cast<ssize_t>(size);
+    return static_cast<ssize_t>(whole);
 }
 
 int close_terms(void *cookie)

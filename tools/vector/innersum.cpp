@@ -84,7 +84,7 @@ static bool convert(LineReader *r, TypedFile *terms, void *carry, const void *fr
             term.re = ea.re * eb.re - ea.im * eb.im;
             term.im = ea.im * eb.re + ea.re * eb.im;
         }
-        fwrite_unlocked(&term, sizeof term, 1, terms->fp);
+        put_term(terms->fp, term);
     }
     return true;
 }
