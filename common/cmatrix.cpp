@@ -27,6 +27,9 @@ namespace {
 // the one-pass reader goes on from that piece's first byte, so whatever it prints, and every
 // line number and carried value, is just what one pass gives.
 
+// A MiB of entry lines a task: a matrix's pieces are all read before any is placed.
+constexpr size_t kPieceBytes = 1 << 20;
+
 struct Entry {
     double re, im;
 };
@@ -95,7 +98,7 @@ bool read_in_pieces(FILE *fp, Placing *at)
     if (threads < 2 || start < 0 || fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size - start <= pieces_from_bytes())
         return true;
-    const size_t piece = piece_bytes(), batch = piece * static_cast<size_t>(threads);
+    const size_t piece = piece_bytes(kPieceBytes), batch = piece * static_cast<size_t>(threads);
     std::vector<char> buffer;
     size_t held = 0;     // bytes in buffer: the last batch's unfinished line, then the new ones
     long base = start;   // the file offset of buffer[0]

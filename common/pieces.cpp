@@ -29,10 +29,10 @@ long long setting(const char *name, long long fallback)
 
 }  // namespace
 
-size_t piece_bytes()
+size_t piece_bytes(size_t usual)
 {
-    static const size_t bytes = static_cast<size_t>(setting("TALLY_PIECE_BYTES", 1 << 20));
-    return bytes;
+    static const long long bytes = setting("TALLY_PIECE_BYTES", 0);
+    return bytes > 0 ? static_cast<size_t>(bytes) : usual;
 }
 
 // Fewer bytes than two pieces give nothing to share; at 3 MB the pieces already read twice as
@@ -194,6 +194,10 @@ bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, L
     return true;
 }
 
+// A quarter of a MiB is some ten thousand lines, whose hand-over costs next to nothing, and the
+// ring of all threads' pieces, with their outputs, stays within a few tens of MiB.
+constexpr size_t kStreamPieceBytes = 1 << 18;
+
 enum Stage { FREE, READING, READ, COUNTING, COUNTED, CONVERTING, CONVERTED };
 
 struct Slot {
@@ -244,7 +248,7 @@ void read_more(Ring *g, int i, size_t bytes)
 // data lines. A piece that cannot be cut clean ends the reading: the one pass reads from it on.
 void read_piece(Ring *g, Slot *slot)
 {
-    const size_t piece = piece_bytes();
+    const size_t piece = piece_bytes(kStreamPieceBytes);
     slot->in[0].clear();
     slot->in[1].clear();
     slot->counted = false;

@@ -14,9 +14,9 @@
 // word that fails to convert (which the reader of the piece finds out). A clean piece read on
 // its own gives what one pass gives over those lines.
 
-// The size of a piece, and the size of input from which pieces pay (test-only settings
-// TALLY_PIECE_BYTES and TALLY_PIECES_FROM_BYTES make them tiny).
-size_t piece_bytes();
+// The size of a piece (`usual`, unless the test-only setting TALLY_PIECE_BYTES says), and the
+// size of input from which pieces pay (TALLY_PIECES_FROM_BYTES).
+size_t piece_bytes(size_t usual);
 long long pieces_from_bytes();
 
 // Whether the bytes hold no '/', no NUL byte and no line longer than the plainest reading allows.
