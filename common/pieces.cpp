@@ -14,7 +14,8 @@
 #include <mutex>
 #endif
 
-namespace {
+namespace
+{
 
 // Well below the 499 characters of a logical line, so a clean line is never cut.
 constexpr ptrdiff_t kLongestPlainLine = 400;
@@ -27,7 +28,7 @@ long long setting(const char *name, long long fallback)
     return value > 0 ? value : fallback;
 }
 
-}  // namespace
+} // namespace
 
 size_t piece_bytes(size_t usual)
 {
@@ -82,7 +83,74 @@ size_t space_aligned_end(const char *data, size_t held, bool at_end)
     return 0;
 }
 
-namespace {
+bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, LineTally *t)
+{
+    FILE *fp = fmemopen(const_cast<char *>(bytes), size, "r");
+    if (!fp)
+        return false;
+    LineReader r;
+    if (most < 0) { // the words of a plain list
+        WordReader w;
+        word_reader_init(&w, fp);
+        t->numbered = t->data = 0;
+        while (read_word(&w) != WORD_END)
+            t->numbered++;
+        t->end = size;
+        std::fclose(fp);
+        return true;
+    }
+    reader_init(&r, fp, counting, READ_QUIETLY);
+    int first = r.number;
+    t->data = 0;
+    while (t->data < most && next_data_line(&r))
+        t->data++;
+    t->numbered = r.number - first;
+    long at = std::ftell(fp);
+    t->end = at < 0 ? size : static_cast<size_t>(at);
+    std::fclose(fp);
+    return true;
+}
+
+bool tally_plain_lines(const char *bytes, size_t size, LineCount counting, int most, LineTally *t)
+{
+    if (most < 0)
+        return tally_lines(bytes, size, counting, most, t);
+    // The reader's rules for a line of clean bytes: an empty line is none; one CR before its break is
+    // dropped; blanks and tabs, then '!', make a comment line, which is not numbered; a line with a byte that
+    // is no data delimiter is a data line. A last line without a break that is blank is not numbered.
+    const char *p = bytes, *end = bytes + size;
+    t->numbered = t->data = 0;
+    while (p < end && t->data < most) {
+        const char *line_break =
+            static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        // A break with nothing before it ends no line: the reader reads on.
+        if (line_break == p) {
+            p++;
+            continue;
+        }
+        const char *e = line_break ? line_break : end;
+        if (e > p && e[-1] == '\r')
+            e--;
+        const char *q = p;
+        while (q < e && (*q == ' ' || *q == '\t'))
+            q++;
+        if (!(q < e && *q == '!') && (line_break || q < e)) {
+            t->numbered++;
+            while (q < e && *q != '\0' && std::strchr(kDataDelims, *q))
+                q++;
+            if (q < e)
+                t->data++;
+        }
+        p = line_break ? line_break + 1 : end;
+    }
+    if (counting == COUNT_DATA_LINES)
+        t->numbered = t->data;
+    t->end = static_cast<size_t>(p - bytes);
+    return true;
+}
+
+namespace
+{
 
 // The bytes held in memory, then the rest of the stream: the one pass goes on from a piece's
 // first byte, also on a stream that cannot go back.
@@ -159,41 +227,6 @@ ssize_t append_write(void *cookie, const char *buf, size_t size)
     return static_cast<ssize_t>(size);
 }
 
-// What the reader counts over bytes, read the way the loop reads them: the lines it numbers and
-// the data lines among them, up to `most` data lines. `end` is where it stopped in the bytes.
-struct LineTally {
-    int numbered, data;
-    size_t end;
-};
-
-bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, LineTally *t)
-{
-    FILE *fp = fmemopen(const_cast<char *>(bytes), size, "r");
-    if (!fp)
-        return false;
-    LineReader r;
-    if (most < 0) {  // the words of a plain list
-        WordReader w;
-        word_reader_init(&w, fp);
-        t->numbered = t->data = 0;
-        while (read_word(&w) != WORD_END)
-            t->numbered++;
-        t->end = size;
-        std::fclose(fp);
-        return true;
-    }
-    reader_init(&r, fp, counting, READ_QUIETLY);
-    int first = r.number;
-    t->data = 0;
-    while (t->data < most && next_data_line(&r))
-        t->data++;
-    t->numbered = r.number - first;
-    long at = std::ftell(fp);
-    t->end = at < 0 ? size : static_cast<size_t>(at);
-    std::fclose(fp);
-    return true;
-}
-
 // A quarter of a MiB is some ten thousand lines, whose hand-over costs next to nothing, and the
 // ring of all threads' pieces, with their outputs, stays within a few tens of MiB.
 constexpr size_t kStreamPieceBytes = 1 << 18;
@@ -204,12 +237,12 @@ struct Slot {
     Stage stage = FREE;
     std::vector<char> in[2], out;
     std::vector<unsigned char> carry;
-    bool clean = false;    // in its bytes
-    bool counted = false;  // by the reader, for two inputs
-    bool printed = false;  // a message came while it was converted
+    bool clean = false;   // in its bytes
+    bool counted = false; // by the reader, for two inputs
+    bool printed = false; // a message came while it was converted
     bool based = false;
-    int lines[2] = {0, 0};  // the reader's line count over each input's part
-    int base[2] = {0, 0};   // the line numbers before its first lines
+    int lines[2] = {0, 0}; // the reader's line count over each input's part
+    int base[2] = {0, 0};  // the line numbers before its first lines
 };
 
 // The pieces flow through a ring of slots: read in order (one reader at a time), counted and
@@ -217,20 +250,23 @@ struct Slot {
 // is to be done next, so one thread alone still gets through.
 struct Ring {
     LineStream *s;
-    TypedFile out;                           // the output record, for the pieces' own streams
-    std::vector<unsigned char> start_carry;  // what each piece's loop starts from
+    TypedFile out;                          // the output record, for the pieces' own streams
+    std::vector<unsigned char> start_carry; // what each piece's loop starts from
     std::vector<Slot> slots;
     std::mutex lock;
     std::condition_variable change;
     long long next_read = 0, next_write = 0, next_base = 0;
-    int base_number[2];  // the line numbers before piece next_base
+    int base_number[2]; // the line numbers before piece next_base
     bool reading = false, writing = false, input_done = false, stop = false;
-    bool ended = false;  // the loop ended the run in its turn
-    std::vector<char> unfinished[2];  // what the last read left over of each input
+    bool ended = false;              // the loop ended the run in its turn
+    std::vector<char> unfinished[2]; // what the last read left over of each input
     bool at_end[2] = {false, false};
     // The writer's: where the output stands.
     int number[2];
-    Slot &at(long long piece) { return slots[static_cast<size_t>(piece % static_cast<long long>(slots.size()))]; }
+    Slot &at(long long piece)
+    {
+        return slots[static_cast<size_t>(piece % static_cast<long long>(slots.size()))];
+    }
 };
 
 // Adds up to `bytes` more of input i to what its last read left over.
@@ -269,14 +305,18 @@ void read_piece(Ring *g, Slot *slot)
         return;
     LineTally ta, tb;
     slot->clean = clean_bytes(slot->in[0].data(), slot->in[0].size()) &&
-                  tally_lines(slot->in[0].data(), slot->in[0].size(), g->s->counting, 1 << 30, &ta);
+                  tally_plain_lines(slot->in[0].data(), slot->in[0].size(), g->s->counting, 1 << 30, &ta);
     // The second input's part ends after its ta.data-th data line; past its end, the one pass
     // pairs what is left, as it says when one input is short.
     std::vector<char> &b = g->unfinished[1];
     while (slot->clean) {
         const void *last_break = b.empty() ? nullptr : memrchr(b.data(), '\n', b.size());
-        size_t whole = g->at_end[1] ? b.size() : last_break ? static_cast<size_t>(static_cast<const char *>(last_break) - b.data()) + 1 : 0;
-        if (!tally_lines(b.data(), whole, g->s->counting, ta.data, &tb)) {
+        size_t whole = g->at_end[1] ? b.size()
+                       : last_break
+                           ? static_cast<size_t>(static_cast<const char *>(last_break) - b.data()) + 1
+                           : 0;
+        // The count is the reader's only over clean bytes: the part is checked below.
+        if (!tally_plain_lines(b.data(), whole, g->s->counting, ta.data, &tb)) {
             slot->clean = false;
         } else if (tb.data == ta.data) {
             break;
@@ -309,7 +349,7 @@ void convert_piece(const Ring *g, Slot *slot)
     cookie_io_functions_t io = {nullptr, append_write, nullptr, nullptr};
     FILE *out = fopencookie(&slot->out, "w", io);
     if (!opened || !out) {
-        slot->printed = true;  // done again in order
+        slot->printed = true; // done again in order
     } else {
         std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
         TypedFile record = g->out;
@@ -438,8 +478,8 @@ void run_ring(void *ctx, int)
             if (task->clean && !task->counted) {
                 LineTally t;
                 task->clean = (g->s->words || clean_bytes(task->in[0].data(), task->in[0].size())) &&
-                              tally_lines(task->in[0].data(), task->in[0].size(), g->s->counting,
-                                          g->s->words ? -1 : 1 << 30, &t);
+                              tally_plain_lines(task->in[0].data(), task->in[0].size(), g->s->counting,
+                                                g->s->words ? -1 : 1 << 30, &t);
                 task->lines[0] = task->clean ? t.numbered : 0;
             }
             hold.lock();
@@ -459,13 +499,14 @@ void run_ring(void *ctx, int)
 
 #endif
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 struct TermSum {
     ComplexNum *sum;
-    unsigned char part[sizeof(ComplexNum)];  // a term cut between two writes
+    unsigned char part[sizeof(ComplexNum)]; // a term cut between two writes
     size_t held;
 };
 
@@ -474,7 +515,8 @@ ssize_t add_terms(void *cookie, const char *buf, size_t size)
     const size_t whole = size;
     TermSum *t = static_cast<TermSum *>(cookie);
     // Whole terms straight from the bytes while none is cut.
-    for (; t->held == 0 && size >= sizeof(ComplexNum); buf += sizeof(ComplexNum), size -= sizeof(ComplexNum)) {
+    for (; t->held == 0 && size >= sizeof(ComplexNum);
+         buf += sizeof(ComplexNum), size -= sizeof(ComplexNum)) {
         ComplexNum term;
         std::memcpy(&term, buf, sizeof term);
         t->sum->re += term.re;
@@ -503,7 +545,7 @@ int close_terms(void *cookie)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 FILE *open_term_sum(ComplexNum *sum)
 {

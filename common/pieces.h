@@ -32,6 +32,20 @@ size_t line_aligned_end(const char *data, size_t pos, size_t held, size_t piece,
 // or all of them at_end; 0 when there is none.
 size_t space_aligned_end(const char *data, size_t held, bool at_end);
 
+// What the reader counts over bytes: the lines it numbers (as `counting` says) and the data lines
+// among them, up to `most` data lines (a negative most: the words of a plain list, all of them);
+// `end` is where it stopped in the bytes. The end of the bytes is the end of the input.
+struct LineTally {
+    int numbered, data;
+    size_t end;
+};
+
+// Counts by reading the bytes with the reader itself, quietly. False when they cannot be read.
+bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, LineTally *t);
+
+// The same counts, fast, for clean bytes (clean_bytes): over other bytes they may differ.
+bool tally_plain_lines(const char *bytes, size_t size, LineCount counting, int most, LineTally *t);
+
 // A streaming tool's loop: reads the data lines of its inputs' readers r[0] (and r[1]), numbered
 // from r[i].number on, converts them and writes the output lines to out, carrying from line to
 // line what the tool keeps in carry. The same loop runs the one pass and every piece, so a tool's
@@ -44,19 +58,19 @@ size_t space_aligned_end(const char *data, size_t held, bool at_end);
 typedef bool (*LineLoop)(LineReader *r, TypedFile *out, void *carry, const void *tool);
 
 struct LineStream {
-    FILE *in[2];         // the inputs, just past their headers
-    int inputs;          // 1 or 2
-    TypedFile *out;      // the output record; its stream gets every byte in order
-    LineCount counting;  // how the inputs' lines are numbered
-    bool words;          // a plain list: cut at white space, r[0].number counts its words, the loop reads r[0].fp
+    FILE *in[2];        // the inputs, just past their headers
+    int inputs;         // 1 or 2
+    TypedFile *out;     // the output record; its stream gets every byte in order
+    LineCount counting; // how the inputs' lines are numbered
+    bool words; // a plain list: cut at white space, r[0].number counts its words, the loop reads r[0].fp
     LineLoop loop;
-    const void *tool;    // what the loop reads of the tool (its frame, its options), never written
-    void *carry;         // the loop's carried values (plain bytes): in at the start, out at the end
+    const void *tool; // what the loop reads of the tool (its frame, its options), never written
+    void *carry;      // the loop's carried values (plain bytes): in at the start, out at the end
     size_t carry_size;
 };
 
-// Runs s->loop over the whole input and returns the first reader's last line number (its words). Bytes, messages,
-// their order, line numbers and carried values are exactly one pass's: a large input (or a pipe)
+// Runs s->loop over the whole input and returns the first reader's last line number (its words). Bytes,
+// messages, their order, line numbers and carried values are exactly one pass's: a large input (or a pipe)
 // goes in clean pieces converted on thread_count() threads and written in order; a piece that
 // would print is done again in order on the real streams, and from a piece that is not clean in
 // its bytes on, the one pass reads the rest. One thread, or a small file, is the one pass.

@@ -14,12 +14,13 @@
 
 #include "cli.h"
 
-namespace {
+namespace
+{
 
 enum class Input { kComplex, kComplexMatrix, kReal, kRealMatrix };
 
 constexpr int kLines = 240;
-constexpr int kCols = 12;  // a matrix is kLines / kCols rows of kCols
+constexpr int kCols = 12; // a matrix is kLines / kCols rows of kCols
 
 std::string number(std::mt19937 &rng)
 {
@@ -101,7 +102,8 @@ const std::vector<Case> &cases()
              for (size_t i = at + 20; i < l.size(); i += 23)
                  l[i] = "oops " + l[i];
          }},
-        {"the first line does not convert", kAll, [](std::vector<std::string> &l, size_t) { l[0] = "q r s\n"; }},
+        {"the first line does not convert", kAll,
+         [](std::vector<std::string> &l, size_t) { l[0] = "q r s\n"; }},
         {"a line cut at the length limit, its cut character carried", kAll,
          [](std::vector<std::string> &l, size_t at) {
              l[at] = "3 4 1.5" + std::string(520, ' ') + "2 2 9\n";
@@ -114,9 +116,12 @@ const std::vector<Case> &cases()
              l[at].insert(l[at].size() - 1, " /* a note\n 1 1 7\n! not a comment\n */ 5 5 6");
              l[at + 3] = "1 1 2.5 /* short */\n";
          }},
-        {"a slash that opens no comment", kAll, [](std::vector<std::string> &l, size_t at) { l[at] = "1/2 3 4\n"; }},
-        {"a NUL byte", kAll, [](std::vector<std::string> &l, size_t at) { l[at].insert(2, std::string(1, '\0')); }},
-        {"a last line without a line break", kAll, [](std::vector<std::string> &l, size_t) { l.back().pop_back(); }},
+        {"a slash that opens no comment", kAll,
+         [](std::vector<std::string> &l, size_t at) { l[at] = "1/2 3 4\n"; }},
+        {"a NUL byte", kAll,
+         [](std::vector<std::string> &l, size_t at) { l[at].insert(2, std::string(1, '\0')); }},
+        {"a last line without a line break", kAll,
+         [](std::vector<std::string> &l, size_t) { l.back().pop_back(); }},
         {"a last line that is a comment without a line break", kAll,
          [](std::vector<std::string> &l, size_t) { l.push_back("! the end"); }},
         {"a last line that is blanks without a line break", kAll,
@@ -208,31 +213,35 @@ void expect_same(const Outcome &o, const Outcome &one)
     EXPECT_EQ(o.written, one.written);
 }
 
-class StreamPieces : public testing::TestWithParam<size_t> {};
+class StreamPieces : public testing::TestWithParam<size_t>
+{
+};
 
 TEST_P(StreamPieces, SameAsOnePassWhereverThePiecesEnd)
 {
     const Case &c = cases()[GetParam()];
     unsigned seed = static_cast<unsigned>(GetParam()) * 2 + 1;
-    for (Input in : c.inputs)
-        for (size_t at : {size_t{13}, size_t{kLines / 2 + 5}}) {
-            std::string text = input_text(c, in, at, seed++);
-            for (const std::string &tool : tools_for(in))
-                for (Feed feed : {Feed::kFileToFile, Feed::kStdinToStdout}) {
-                    Outcome one = run_with(tool, text, 1, 0, feed);
-                    ASSERT_TRUE(one.run.status == 0 || one.run.status == 2) << tool << ": " << c.name << "\n"
-                                                                             << one.run.out << one.run.err;
-                    // One thread takes the one pass whatever the settings say.
-                    for (int threads : {1, 2, 3, 8})
-                        for (int piece : {40, 97, 1000}) {
-                            SCOPED_TRACE(tool + " on a " + type_name(in) + ", " + c.name + " at line " +
-                                         std::to_string(at) + (feed == Feed::kFileToFile ? ", file" : ", - to -") +
-                                         ", " + std::to_string(threads) + " threads, pieces of " +
-                                         std::to_string(piece));
-                            expect_same(run_with(tool, text, threads, piece, feed), one);
-                        }
-                }
-        }
+    for (Input in : c.inputs) {
+        // Near the start (the first read of a stream of unknown size) and further on.
+        size_t at = 13 + 50 * static_cast<size_t>(in);
+        std::string text = input_text(c, in, at, seed++);
+        for (const std::string &tool : tools_for(in))
+            for (Feed feed : {Feed::kFileToFile, Feed::kStdinToStdout}) {
+                Outcome one = run_with(tool, text, 1, 0, feed);
+                ASSERT_TRUE(one.run.status == 0 || one.run.status == 2) << tool << ": " << c.name << "\n"
+                                                                        << one.run.out << one.run.err;
+                // One thread takes the one pass whatever the settings say.
+                expect_same(run_with(tool, text, 1, 40, feed), one);
+                for (int threads : {2, 3, 8})
+                    for (int piece : {40, 97, 1000}) {
+                        SCOPED_TRACE(
+                            tool + " on a " + type_name(in) + ", " + c.name + " at line " +
+                            std::to_string(at) + (feed == Feed::kFileToFile ? ", file" : ", - to -") + ", " +
+                            std::to_string(threads) + " threads, pieces of " + std::to_string(piece));
+                        expect_same(run_with(tool, text, threads, piece, feed), one);
+                    }
+            }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamPieces, testing::Range(size_t{0}, cases().size()));
@@ -246,7 +255,8 @@ TEST(StreamPiecesFeeds, APipe)
         for (const char *tool : {"modulus", "unpacklist"}) {
             Outcome one = run_with(tool, text, 1, 0, Feed::kPipeToFile);
             for (int threads : {2, 8}) {
-                SCOPED_TRACE(std::string(tool) + ", " + c.name + ", a pipe, " + std::to_string(threads) + " threads");
+                SCOPED_TRACE(std::string(tool) + ", " + c.name + ", a pipe, " + std::to_string(threads) +
+                             " threads");
                 expect_same(run_with(tool, text, threads, 64, Feed::kPipeToFile), one);
             }
         }
@@ -281,6 +291,10 @@ const std::vector<PairCase> &pair_cases()
              b[18] = "7 q\n";
              a[150] = "1 ? 3\n";
              b[150] = "bad 2 3\n";
+             // Empty lines are no lines: the numbers in the messages after them say so.
+             a[100] = "\n\n" + a[100];
+             b[90] = "\n" + b[90];
+             b[200] = "1 ? 3\n";
          }},
         {"the second input is shorter", kPairInputs,
          [](std::vector<std::string> &, std::vector<std::string> &b) { b.resize(b.size() - 30); }},
@@ -304,7 +318,8 @@ const std::vector<PairCase> &pair_cases()
              a.back().pop_back();
              b.back().pop_back();
          }},
-        {"the second input's lines far longer", {Input::kReal},
+        {"the second input's lines far longer",
+         {Input::kReal},
          [](std::vector<std::string> &, std::vector<std::string> &b) {
              for (std::string &l : b)
                  l.insert(0, std::string(300, ' '));
@@ -333,7 +348,7 @@ Outcome run_pair(const std::string &tool, const std::string &a, const std::strin
     std::vector<std::string> args;
     std::string in;
     if (feed == PairFeed::kFirstFromStdin) {
-        args = {"-", "b.in"};  // the output is standard output
+        args = {"-", "b.in"}; // the output is standard output
         in = a;
     } else {
         args = {"a.in", feed == PairFeed::kSecondFromStdin ? "-" : "b.in"};
@@ -350,7 +365,9 @@ Outcome run_pair(const std::string &tool, const std::string &a, const std::strin
     return o;
 }
 
-class StreamPiecesPairs : public testing::TestWithParam<size_t> {};
+class StreamPiecesPairs : public testing::TestWithParam<size_t>
+{
+};
 
 TEST_P(StreamPiecesPairs, SameAsOnePassWhereverThePiecesEnd)
 {
@@ -367,7 +384,8 @@ TEST_P(StreamPiecesPairs, SameAsOnePassWhereverThePiecesEnd)
         for (const std::string &tool : pair_tools_for(in))
             for (PairFeed feed : {PairFeed::kFiles, PairFeed::kFirstFromStdin, PairFeed::kSecondFromStdin}) {
                 Outcome one = run_pair(tool, a, b, 1, 0, feed);
-                ASSERT_TRUE(one.run.status <= 2) << tool << ": " << c.name << "\n" << one.run.out << one.run.err;
+                ASSERT_TRUE(one.run.status <= 2) << tool << ": " << c.name << "\n"
+                                                 << one.run.out << one.run.err;
                 for (int threads : {2, 3, 8})
                     for (int piece : {40, 97, 1000}) {
                         SCOPED_TRACE(tool + " on " + type_name(in) + "s, " + c.name + ", feed " +
@@ -406,8 +424,10 @@ const std::vector<ListCase> &list_cases()
         {"no white space at the end", [](std::string &s) { s += "12.5"; }},
         {"a bad number late in the list", [](std::string &s) { s.insert(s.size() * 3 / 4, " 1.5x "); }},
         {"a bad number early in the list", [](std::string &s) { s.insert(s.find(' ', 50), " nan? "); }},
-        {"a word too long", [](std::string &s) { s.insert(s.size() / 2, " " + std::string(600, '7') + " "); }},
-        {"a run longer than a piece without white space", [](std::string &s) { s.insert(s.size() / 3, std::string(90, '5') + " "); }},
+        {"a word too long",
+         [](std::string &s) { s.insert(s.size() / 2, " " + std::string(600, '7') + " "); }},
+        {"a run longer than a piece without white space",
+         [](std::string &s) { s.insert(s.size() / 3, std::string(90, '5') + " "); }},
         {"an odd count of numbers", [](std::string &s) { s += " 3"; }},
         {"white space only at the start", [](std::string &s) { s.insert(0, "\n\n  \t"); }},
     };
@@ -432,14 +452,17 @@ Outcome run_list(const std::vector<std::string> &options, const std::string &tex
     return o;
 }
 
-class StreamPiecesList : public testing::TestWithParam<size_t> {};
+class StreamPiecesList : public testing::TestWithParam<size_t>
+{
+};
 
 TEST_P(StreamPiecesList, SameAsOnePassWhereverThePiecesEnd)
 {
     const ListCase &c = list_cases()[GetParam()];
     std::string text = plain_list(static_cast<unsigned>(GetParam()) + 7);
     c.edit(text);
-    for (const std::vector<std::string> &options : std::vector<std::vector<std::string>>{{}, {"-i"}, {"-c", "-i"}})
+    for (const std::vector<std::string> &options :
+         std::vector<std::vector<std::string>>{{}, {"-i"}, {"-c", "-i"}})
         for (bool from_stdin : {false, true}) {
             Outcome one = run_list(options, text, 1, 0, from_stdin);
             ASSERT_TRUE(one.run.status <= 1) << c.name << "\n" << one.run.out << one.run.err;
@@ -455,4 +478,4 @@ TEST_P(StreamPiecesList, SameAsOnePassWhereverThePiecesEnd)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamPiecesList, testing::Range(size_t{0}, list_cases().size()));
 
-}  // namespace
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,7 +12,8 @@
 #include "tempdir.h"
 #include "threads.h"
 
-namespace {
+namespace
+{
 
 // What makes a piece unclean in its bytes.
 TEST(Pieces, CleanBytes)
@@ -42,17 +44,42 @@ TEST(Pieces, LineAlignedEnd)
         bool at_end;
         size_t end;
     } rows[] = {
-        {"aa\nbb\ncc\ndd\n", 0, 4, false, 3},   // the last break within the piece's bytes
-        {"aa\nbb\ncc\ndd\n", 6, 5, false, 12},  // a short rest joins the piece
-        {"aa\nbb\ncc\ndd", 6, 5, false, 9},     // ... but an unfinished last line waits
-        {"aa\nbb\ncc\ndd", 6, 5, true, 11},     // at the end it is the piece's last line
-        {"aaaaaaaaaa\nb\n", 0, 4, false, 11},   // a line longer than a piece is a piece
-        {"aaaaaaaaaaaa", 0, 4, false, 0},       // no line break at all: none yet
+        {"aa\nbb\ncc\ndd\n", 0, 4, false, 3},  // the last break within the piece's bytes
+        {"aa\nbb\ncc\ndd\n", 6, 5, false, 12}, // a short rest joins the piece
+        {"aa\nbb\ncc\ndd", 6, 5, false, 9},    // ... but an unfinished last line waits
+        {"aa\nbb\ncc\ndd", 6, 5, true, 11},    // at the end it is the piece's last line
+        {"aaaaaaaaaa\nb\n", 0, 4, false, 11},  // a line longer than a piece is a piece
+        {"aaaaaaaaaaaa", 0, 4, false, 0},      // no line break at all: none yet
         {"aaaaaaaaaaaa", 0, 4, true, 12},
     };
     for (const Row &r : rows)
         EXPECT_EQ(line_aligned_end(r.data.data(), r.pos, r.data.size(), r.piece, r.at_end), r.end)
             << r.data << " from " << r.pos;
+}
+
+// The fast count gives the reader's own over clean bytes of every kind of line, wherever it
+// stops, the last line with or without its break.
+TEST(Pieces, FastTallySameAsTheReader)
+{
+    std::mt19937 rng(11);
+    const std::string alphabet = "0123456789 \t,()!\r\n\n\n\nx.-";
+    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1), length(0, 120);
+    for (int k = 0; k < 4000; k++) {
+        std::string bytes;
+        for (size_t n = length(rng); n > 0; n--)
+            bytes += alphabet[pick(rng)];
+        if (!clean_bytes(bytes.data(), bytes.size()))
+            continue;
+        for (int most : {0, 1, 3, 1 << 30})
+            for (LineCount counting : {COUNT_DATA_LINES, COUNT_FILE_LINES}) {
+                LineTally slow, fast;
+                ASSERT_TRUE(tally_lines(bytes.data(), bytes.size(), counting, most, &slow));
+                ASSERT_TRUE(tally_plain_lines(bytes.data(), bytes.size(), counting, most, &fast));
+                EXPECT_EQ(fast.numbered, slow.numbered) << bytes;
+                EXPECT_EQ(fast.data, slow.data) << bytes;
+                EXPECT_EQ(fast.end, slow.end) << bytes << " up to " << most;
+            }
+    }
 }
 
 std::atomic<int> loop_calls{0};
@@ -81,7 +108,8 @@ std::string run_stream(const std::string &path, int threads, int *lines, double 
     FILE *out = open_memstream(&text, &size);
     TypedFile record = {0, 0, 'R', out};
     *carry = 0;
-    LineStream s = {{in, nullptr}, 1, &record, COUNT_DATA_LINES, false, echo_lines, nullptr, carry, sizeof *carry};
+    LineStream s = {{in, nullptr}, 1,       &record, COUNT_DATA_LINES, false,
+                    echo_lines,    nullptr, carry,   sizeof *carry};
     *lines = stream_lines(&s);
     std::fclose(in);
     std::fclose(out);
@@ -117,4 +145,4 @@ TEST(Pieces, StreamLinesSameAsOnePass)
     EXPECT_FALSE(data_errors_reported());
 }
 
-}  // namespace
+} // namespace
