@@ -44,9 +44,15 @@ long long pieces_from_bytes()
     return bytes;
 }
 
+// The bytes of clean_bytes that can be found many at a time: no '/', no NUL.
+static bool plain_bytes(const char *s, size_t size)
+{
+    return !std::memchr(s, '/', size) && !std::memchr(s, '\0', size);
+}
+
 bool clean_bytes(const char *s, size_t size)
 {
-    if (std::memchr(s, '/', size) || std::memchr(s, '\0', size))
+    if (!plain_bytes(s, size))
         return false;
     const char *end = s + size;
     while (s < end) {
@@ -93,6 +99,7 @@ bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, L
         WordReader w;
         word_reader_init(&w, fp);
         t->numbered = t->data = 0;
+        t->long_line = false;
         while (read_word(&w) != WORD_END)
             t->numbered++;
         t->end = size;
@@ -102,6 +109,7 @@ bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, L
     reader_init(&r, fp, counting, READ_QUIETLY);
     int first = r.number;
     t->data = 0;
+    t->long_line = false;
     while (t->data < most && next_data_line(&r))
         t->data++;
     t->numbered = r.number - first;
@@ -120,6 +128,7 @@ bool tally_plain_lines(const char *bytes, size_t size, LineCount counting, int m
     // is no data delimiter is a data line. A last line without a break that is blank is not numbered.
     const char *p = bytes, *end = bytes + size;
     t->numbered = t->data = 0;
+    t->long_line = false;
     while (p < end && t->data < most) {
         const char *line_break =
             static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
@@ -129,6 +138,7 @@ bool tally_plain_lines(const char *bytes, size_t size, LineCount counting, int m
             continue;
         }
         const char *e = line_break ? line_break : end;
+        t->long_line = t->long_line || e - p > kLongestPlainLine;
         if (e > p && e[-1] == '\r')
             e--;
         const char *q = p;
@@ -304,8 +314,9 @@ void read_piece(Ring *g, Slot *slot)
     if (g->s->inputs < 2 || !slot->clean)
         return;
     LineTally ta, tb;
-    slot->clean = clean_bytes(slot->in[0].data(), slot->in[0].size()) &&
-                  tally_plain_lines(slot->in[0].data(), slot->in[0].size(), g->s->counting, 1 << 30, &ta);
+    slot->clean = plain_bytes(slot->in[0].data(), slot->in[0].size()) &&
+                  tally_plain_lines(slot->in[0].data(), slot->in[0].size(), g->s->counting, 1 << 30, &ta) &&
+                  !ta.long_line;
     // The second input's part ends after its ta.data-th data line; past its end, the one pass
     // pairs what is left, as it says when one input is short.
     std::vector<char> &b = g->unfinished[1];
@@ -330,7 +341,7 @@ void read_piece(Ring *g, Slot *slot)
         return;
     slot->in[1].assign(b.begin(), b.begin() + static_cast<long>(tb.end));
     b.erase(b.begin(), b.begin() + static_cast<long>(tb.end));
-    slot->clean = clean_bytes(slot->in[1].data(), slot->in[1].size());
+    slot->clean = plain_bytes(slot->in[1].data(), slot->in[1].size()) && !tb.long_line;
     slot->lines[0] = ta.numbered;
     slot->lines[1] = tb.numbered;
     slot->counted = true;
@@ -477,9 +488,10 @@ void run_ring(void *ctx, int)
             hold.unlock();
             if (task->clean && !task->counted) {
                 LineTally t;
-                task->clean = (g->s->words || clean_bytes(task->in[0].data(), task->in[0].size())) &&
+                task->clean = (g->s->words || plain_bytes(task->in[0].data(), task->in[0].size())) &&
                               tally_plain_lines(task->in[0].data(), task->in[0].size(), g->s->counting,
-                                                g->s->words ? -1 : 1 << 30, &t);
+                                                g->s->words ? -1 : 1 << 30, &t) &&
+                              !t.long_line;
                 task->lines[0] = task->clean ? t.numbered : 0;
             }
             hold.lock();

@@ -38,6 +38,7 @@ size_t space_aligned_end(const char *data, size_t held, bool at_end);
 struct LineTally {
     int numbered, data;
     size_t end;
+    bool long_line; // a line among them is longer than clean_bytes allows (fast count only)
 };
 
 // Counts by reading the bytes with the reader itself, quietly. False when they cannot be read.

@@ -82,6 +82,18 @@ TEST(Pieces, FastTallySameAsTheReader)
     }
 }
 
+// The fast count also finds the lines too long for a clean piece, as clean_bytes does.
+TEST(Pieces, FastTallyFindsLongLines)
+{
+    for (size_t n : {size_t{399}, size_t{400}, size_t{401}, size_t{450}})
+        for (const char *tail : {"\n", "", "\r\n"}) {
+            std::string bytes = "1 2\n" + std::string(n, '7') + tail + "3 4\n";
+            LineTally t;
+            ASSERT_TRUE(tally_plain_lines(bytes.data(), bytes.size(), COUNT_DATA_LINES, 1 << 30, &t));
+            EXPECT_EQ(t.long_line, !clean_bytes(bytes.data(), bytes.size())) << n << " " << tail;
+        }
+}
+
 std::atomic<int> loop_calls{0};
 
 // Writes each data line's number and first word; carries the last word read.
