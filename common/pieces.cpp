@@ -146,7 +146,10 @@ bool tally_plain_lines(const char *bytes, size_t size, LineCount counting, int m
             q++;
         if (!(q < e && *q == '!') && (line_break || q < e)) {
             t->numbered++;
-            while (q < e && *q != '\0' && std::strchr(kDataDelims, *q))
+            static_assert(kDataDelims[0] == ' ' && kDataDelims[1] == '\t' && kDataDelims[2] == ',' &&
+                              kDataDelims[3] == '(' && kDataDelims[4] == ')' && kDataDelims[5] == '\0',
+                          "the count knows the delimiters");
+            while (q < e && (*q == ' ' || *q == '\t' || *q == ',' || *q == '(' || *q == ')'))
                 q++;
             if (q < e)
                 t->data++;
@@ -320,22 +323,30 @@ void read_piece(Ring *g, Slot *slot)
     // The second input's part ends after its ta.data-th data line; past its end, the one pass
     // pairs what is left, as it says when one input is short.
     std::vector<char> &b = g->unfinished[1];
+    tb = {0, 0, 0, false};
     while (slot->clean) {
         const void *last_break = b.empty() ? nullptr : memrchr(b.data(), '\n', b.size());
         size_t whole = g->at_end[1] ? b.size()
                        : last_break
                            ? static_cast<size_t>(static_cast<const char *>(last_break) - b.data()) + 1
                            : 0;
-        // The count is the reader's only over clean bytes: the part is checked below.
-        if (!tally_plain_lines(b.data(), whole, g->s->counting, ta.data, &tb)) {
+        // The count is the reader's only over clean bytes: the part is checked below. It goes on
+        // from where the last read's count stopped, at a line break.
+        LineTally more;
+        if (!tally_plain_lines(b.data() + tb.end, whole - tb.end, g->s->counting, ta.data - tb.data, &more)) {
             slot->clean = false;
-        } else if (tb.data == ta.data) {
             break;
-        } else if (g->at_end[1] || b.size() > 8 * (piece + slot->in[0].size())) {
-            slot->clean = false;
-        } else {
-            read_more(g, 1, piece);
         }
+        tb.numbered += more.numbered;
+        tb.data += more.data;
+        tb.end += more.end;
+        tb.long_line = tb.long_line || more.long_line;
+        if (tb.data == ta.data)
+            break;
+        if (g->at_end[1] || b.size() > 8 * (piece + slot->in[0].size()))
+            slot->clean = false;
+        else
+            read_more(g, 1, piece);
     }
     if (!slot->clean)
         return;
