@@ -293,6 +293,15 @@ void read_more(Ring *g, int i, size_t bytes)
     g->at_end[i] = got < bytes;
 }
 
+// Moves the first n bytes of *from to *to, the rest staying in *from: the bytes are not copied,
+// only the rest is (the buffers change hands).
+void take_front(std::vector<char> *from, size_t n, std::vector<char> *to)
+{
+    to->swap(*from);
+    from->assign(to->begin() + static_cast<long>(n), to->end());
+    to->resize(n);
+}
+
 // Cuts the next piece of the first input; with a second input, the part of it that holds as many
 // data lines. A piece that cannot be cut clean ends the reading: the one pass reads from it on.
 void read_piece(Ring *g, Slot *slot)
@@ -312,8 +321,7 @@ void read_piece(Ring *g, Slot *slot)
     slot->clean = end > 0;
     if (end == 0)
         end = a.size();
-    slot->in[0].assign(a.begin(), a.begin() + static_cast<long>(end));
-    a.erase(a.begin(), a.begin() + static_cast<long>(end));
+    take_front(&a, end, &slot->in[0]);
     if (g->s->inputs < 2 || !slot->clean)
         return;
     LineTally ta, tb;
@@ -350,8 +358,7 @@ void read_piece(Ring *g, Slot *slot)
     }
     if (!slot->clean)
         return;
-    slot->in[1].assign(b.begin(), b.begin() + static_cast<long>(tb.end));
-    b.erase(b.begin(), b.begin() + static_cast<long>(tb.end));
+    take_front(&b, tb.end, &slot->in[1]);
     slot->clean = plain_bytes(slot->in[1].data(), slot->in[1].size()) && !tb.long_line;
     slot->lines[0] = ta.numbered;
     slot->lines[1] = tb.numbered;
