@@ -149,7 +149,14 @@ TEST(Pieces, StreamLinesSameAsOnePass)
     EXPECT_EQ(loop_calls.load(), 1);
     loop_calls = 0;
     std::string many = run_stream(path, 4, &lines_many, &carry_many);
-    EXPECT_GT(loop_calls.load(), 3);
+    // A build without threads has one, and reads in one pass.
+    set_thread_count(4);
+    bool threaded = thread_count() > 1;
+    set_thread_count(0);
+    if (threaded)
+        EXPECT_GT(loop_calls.load(), 3);
+    else
+        EXPECT_EQ(loop_calls.load(), 1);
     EXPECT_TRUE(one == many);
     EXPECT_EQ(lines_one, lines_many);
     EXPECT_EQ(carry_one, carry_many);
