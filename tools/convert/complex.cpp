@@ -52,7 +52,8 @@ int main(int argc, char **argv)
 
     // A failed word keeps the one before; the first line's are 0.
     Entry entry = {0, 0};
-    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, false, convert, &f, &entry, sizeof entry};
+    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, false,
+                          convert, &f, &entry, sizeof entry};
     stream_lines(&lines);
     return frame_finish(&f, out);
 }

@@ -78,7 +78,8 @@ int main(int argc, char **argv)
 
     Options o = {complex_out, indexed};
     Carry carry = {0, false, {}};
-    LineStream lines = {{f.input[0]->fp, nullptr}, 1, out, COUNT_DATA_LINES, true, convert, &o, &carry, sizeof carry};
+    LineStream lines = {{f.input[0]->fp, nullptr}, 1, out, COUNT_DATA_LINES, true,
+                          convert, &o, &carry, sizeof carry};
     int words = stream_lines(&lines);
     if (carry.failed) {
         frame_close(&f, out);

@@ -111,7 +111,8 @@ int main(int argc, char **argv)
     Carry carry = {};
     ComplexNum sum = {0, 0};
     TypedFile terms = {0, 0, a->dtype, open_term_sum(&sum)};
-    LineStream lines = {{a->fp, b->fp}, 2, &terms, COUNT_FILE_LINES, false, convert, &f, &carry, sizeof carry};
+    LineStream lines = {{a->fp, b->fp}, 2, &terms, COUNT_FILE_LINES, false,
+                          convert, &f, &carry, sizeof carry};
     stream_lines(&lines);
     std::fclose(terms.fp);
 
