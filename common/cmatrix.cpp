@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dataline.h"
+#include "pieces.h"
 #include "threads.h"
 
 int padded_width(int n)
@@ -26,6 +27,9 @@ namespace {
 // the one-pass reader goes on from that piece's first byte, so whatever it prints, and every
 // line number and carried value, is just what one pass gives.
 
+// A MiB of entry lines a task: a matrix's pieces are all read before any is placed.
+constexpr size_t kPieceBytes = 1 << 20;
+
 struct Entry {
     double re, im;
 };
@@ -37,51 +41,10 @@ struct Piece {
     std::vector<Entry> entries;
 };
 
-// Well below the 499 characters of a logical line, so a clean line is never cut.
-constexpr ptrdiff_t kLongestPlainLine = 400;
-
-// Test-only settings (a tiny piece, a low threshold), read once.
-long long setting(const char *name, long long fallback)
-{
-    const char *text = std::getenv(name);
-    long long value = text ? std::strtoll(text, nullptr, 10) : 0;
-    return value > 0 ? value : fallback;
-}
-
-size_t piece_bytes()
-{
-    static const size_t bytes = static_cast<size_t>(setting("TALLY_PIECE_BYTES", 1 << 20));
-    return bytes;
-}
-
-// Fewer bytes of entries than two pieces give nothing to share; at 3 MB the pieces already read
-// twice as fast as one pass.
-long long pieces_from_bytes()
-{
-    static const long long bytes = setting("TALLY_PIECES_FROM_BYTES", 2 << 20);
-    return bytes;
-}
-
-bool plain_bytes(const char *s, size_t size)
-{
-    if (std::memchr(s, '/', size) || std::memchr(s, '\0', size))
-        return false;
-    const char *end = s + size;
-    while (s < end) {
-        const char *line_end = static_cast<const char *>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
-        if (!line_end)
-            line_end = end;
-        if (line_end - s > kLongestPlainLine)
-            return false;
-        s = line_end + 1;
-    }
-    return true;
-}
-
 // The piece's entries, read by the same reader as the one pass, quietly.
 void read_piece(Piece *p, char dtype)
 {
-    p->clean = plain_bytes(p->begin, p->size);
+    p->clean = clean_bytes(p->begin, p->size);
     if (!p->clean)
         return;
     FILE *fp = fmemopen(const_cast<char *>(p->begin), p->size, "r");
@@ -135,7 +98,7 @@ bool read_in_pieces(FILE *fp, Placing *at)
     if (threads < 2 || start < 0 || fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size - start <= pieces_from_bytes())
         return true;
-    const size_t piece = piece_bytes(), batch = piece * static_cast<size_t>(threads);
+    const size_t piece = piece_bytes(kPieceBytes), batch = piece * static_cast<size_t>(threads);
     std::vector<char> buffer;
     size_t held = 0;     // bytes in buffer: the last batch's unfinished line, then the new ones
     long base = start;   // the file offset of buffer[0]
@@ -152,16 +115,9 @@ bool read_in_pieces(FILE *fp, Placing *at)
         std::vector<Piece> pieces;
         size_t pos = 0;
         while (pos < held) {
-            // A short rest joins the piece before it rather than making a task of its own.
-            size_t end = held - pos < piece + piece / 2 ? held : pos + piece;
-            if (end < held || !at_end) {
-                const void *line_end = memrchr(data + pos, '\n', end - pos);
-                if (!line_end)
-                    line_end = std::memchr(data + end, '\n', held - end);
-                if (!line_end)
-                    break;  // an unfinished line waits for the next batch
-                end = static_cast<size_t>(static_cast<const char *>(line_end) - data) + 1;
-            }
+            size_t end = line_aligned_end(data, pos, held, piece, at_end);
+            if (end == pos)
+                break;  // an unfinished line waits for the next batch
             pieces.push_back({data + pos, end - pos, false, {}});
             pos = end;
         }

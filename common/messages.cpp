@@ -13,6 +13,9 @@ Where where = TO_STDOUT;
 std::string held;
 Where held_default = TO_STDOUT;
 bool data_errors = false;
+// Per thread: whether its messages are held back, and whether one came.
+thread_local bool thread_held = false;
+thread_local bool thread_came = false;
 
 void release(Where to)
 {
@@ -27,6 +30,10 @@ void release(Where to)
 
 int msg_vprintf(const char *fmt, va_list ap)
 {
+    if (thread_held) {
+        thread_came = true;
+        return 0;
+    }
     if (where != HELD)
         return std::vfprintf(message_stream(where == TO_STDERR), fmt, ap);
     va_list again;
@@ -53,7 +60,8 @@ int msg_printf(const char *fmt, ...)
 
 int data_error(const char *fmt, ...)
 {
-    data_errors = true;
+    if (!thread_held)
+        data_errors = true;
     va_list ap;
     va_start(ap, fmt);
     int n = msg_vprintf(fmt, ap);
@@ -62,6 +70,19 @@ int data_error(const char *fmt, ...)
 }
 
 bool data_errors_reported() { return data_errors; }
+
+void messages_hold_in_thread(bool hold)
+{
+    thread_held = hold;
+    thread_came = false;
+}
+
+bool messages_came_in_thread()
+{
+    bool came = thread_came;
+    thread_came = false;
+    return came;
+}
 
 void messages_to_stderr()
 {

@@ -26,6 +26,12 @@ int data_error(const char *fmt, ...)
 #endif
     ;
 
+// While this thread converts a piece of the input ahead of its turn, its messages are held back
+// unprinted and unrecorded: they only mark the piece, which is done again in order. Returns
+// whether a message came since the last call (or since holding began); 'hold' false ends it.
+void messages_hold_in_thread(bool hold);
+bool messages_came_in_thread();
+
 // Whether data_error was called in this process.
 bool data_errors_reported();
 

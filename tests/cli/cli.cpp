@@ -99,6 +99,22 @@ void write_file(const std::string &path, const std::string &content)
     std::ofstream(path, std::ios::binary) << content;
 }
 
+PieceSettings::PieceSettings(int threads, int piece_bytes)
+{
+    setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    if (piece_bytes > 0) {
+        setenv("TALLY_PIECE_BYTES", std::to_string(piece_bytes).c_str(), 1);
+        setenv("TALLY_PIECES_FROM_BYTES", "1", 1);
+    }
+}
+
+PieceSettings::~PieceSettings()
+{
+    unsetenv("OMP_NUM_THREADS");
+    unsetenv("TALLY_PIECE_BYTES");
+    unsetenv("TALLY_PIECES_FROM_BYTES");
+}
+
 RunResult run_tool(const std::string &tool, const std::vector<std::string> &args, const std::string &dir,
                    const std::string &in, Stdout to)
 {

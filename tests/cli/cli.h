@@ -50,6 +50,13 @@ void remove_tree(const std::string &dir);
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
 
+// The thread count and, when piece_bytes > 0, pieces of that size from the first byte on, in
+// the environment of the tools run while it lives.
+struct PieceSettings {
+    PieceSettings(int threads, int piece_bytes);
+    ~PieceSettings();
+};
+
 // A row as a test of its own: the tool it runs and the test's name.
 struct CliRow {
     std::string tool;

@@ -158,11 +158,7 @@ enum class Feed { kFile, kDevStdin, kPipe };
 // The tool on text at `threads` threads, in pieces of piece_bytes (0: the settings unset).
 Outcome run_with(const std::string &tool, const std::string &text, int threads, int piece_bytes, Feed feed)
 {
-    setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-    if (piece_bytes > 0) {
-        setenv("TALLY_PIECE_BYTES", std::to_string(piece_bytes).c_str(), 1);
-        setenv("TALLY_PIECES_FROM_BYTES", "1", 1);
-    }
+    PieceSettings settings(threads, piece_bytes);
     std::string dir = make_temp_dir();
     write_file(dir + "/m.dat", text);
     Outcome o;
@@ -182,9 +178,6 @@ Outcome run_with(const std::string &tool, const std::string &text, int threads, 
     if (tool == "gridrecip")
         o.written = read_file(dir + "/m.inv");
     remove_tree(dir);
-    unsetenv("OMP_NUM_THREADS");
-    unsetenv("TALLY_PIECE_BYTES");
-    unsetenv("TALLY_PIECES_FROM_BYTES");
     return o;
 }
 

@@ -4,6 +4,7 @@
 #include "frame.h"
 #include "messages.h"
 #include "numio.h"
+#include "pieces.h"
 
 static const char kUsage[] =
     "complex input [output]";
@@ -11,6 +12,29 @@ static const char kHelp[] =
     "Writes every entry of a real data file as a complex entry.\n"
     "Reads a real data file; writes a complex data file, by default the input name\n"
     "cut at its last '.' plus \".complex\".\n";
+
+struct Entry {
+    int index;
+    double value;
+};
+
+// The loop of the one pass and of every piece.
+static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+{
+    const Frame *f = static_cast<const Frame *>(frame);
+    Entry *e = static_cast<Entry *>(carry);
+    while (next_data_line(r)) {
+        if (!scan_int(r->word, &e->index))
+            data_error("ERROR complex: Reading index '%s' on line %d.\n", r->word, r->number);
+        // A matrix line carries its row and its column before the value.
+        if (f->input[0]->cols > 1 && !scan_int(next_word(r), &e->index))
+            data_error("ERROR complex: Reading index '%s' on line %d.\n", r->word, r->number);
+        if (!scan_double(next_word(r), &e->value))
+            data_error("ERROR complex: Reading value '%s' on line %d.\n", r->word, r->number);
+        out_printf(out->fp, "%e\t0.0\n", e->value);
+    }
+    return true;
+}
 
 int main(int argc, char **argv)
 {
@@ -26,19 +50,10 @@ int main(int argc, char **argv)
         fatal("ERROR complex: Input file is not Real.");
     TypedFile *out = frame_open_output(&f, ".complex", 'C', in->rows, in->cols);
 
-    LineReader r;
-    reader_init(&r, in->fp, COUNT_DATA_LINES);
-    int index = 0;
-    double value = 0;
-    while (next_data_line(&r)) {
-        if (!scan_int(r.word, &index))
-            data_error("ERROR complex: Reading index '%s' on line %d.\n", r.word, r.number);
-        // A matrix line carries its row and its column before the value.
-        if (in->cols > 1 && !scan_int(next_word(&r), &index))
-            data_error("ERROR complex: Reading index '%s' on line %d.\n", r.word, r.number);
-        if (!scan_double(next_word(&r), &value))
-            data_error("ERROR complex: Reading value '%s' on line %d.\n", r.word, r.number);
-        out_printf(out->fp, "%e\t0.0\n", value);
-    }
+    // A failed word keeps the one before; the first line's are 0.
+    Entry entry = {0, 0};
+    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, false,
+                          convert, &f, &entry, sizeof entry};
+    stream_lines(&lines);
     return frame_finish(&f, out);
 }

@@ -1,6 +1,7 @@
 #include "complexnum.h"
 #include "dataline.h"
 #include "frame.h"
+#include "pieces.h"
 
 static const char kUsage[] =
     "modulus input [output]";
@@ -8,6 +9,17 @@ static const char kHelp[] =
     "Writes the magnitude of every entry of a complex data file.\n"
     "Reads a complex data file; writes a real data file, by default the input name\n"
     "cut at its last '.' plus \".mag\".\n";
+
+// The loop of the one pass and of every piece: entry r->number - 1 on each data line.
+static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+{
+    ComplexNum *part = static_cast<ComplexNum *>(carry);
+    while (next_data_line(r)) {
+        read_complex_entry(r, static_cast<const Frame *>(frame)->tool, &part->re, &part->im);
+        write_real_entry(out, r->number - 1, magnitude(part->re, part->im));
+    }
+    return true;
+}
 
 int main(int argc, char **argv)
 {
@@ -23,12 +35,9 @@ int main(int argc, char **argv)
         fatal("ERROR modulus: Input file is not Complex.");
     TypedFile *out = frame_open_output(&f, ".mag", 'R', in->rows, in->cols);
 
-    LineReader r;
-    reader_init(&r, in->fp, COUNT_DATA_LINES);
-    double re = 0, im = 0;
-    while (next_data_line(&r)) {
-        read_complex_entry(&r, f.tool, &re, &im);
-        write_real_entry(out, r.number - 1, magnitude(re, im));
-    }
+    // A failed part keeps the one before; the first line's are 0.
+    ComplexNum part = {0, 0};
+    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, false, convert, &f, &part, sizeof part};
+    stream_lines(&lines);
     return frame_finish(&f, out);
 }

@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <cstring>
 
 #include "dataline.h"
 #include "frame.h"
 #include "messages.h"
 #include "numio.h"
+#include "pieces.h"
 
 static const char kUsage[] =
     "packlist [-c] [-i] list [output]";
@@ -14,16 +16,38 @@ static const char kHelp[] =
     "Reads a plain list of numbers; writes a vector data file, by default the list\n"
     "name cut at its last '.' plus \".vec\".\n";
 
-// Reads the next number of the list into *value; false at the end of the list. A word that is
-// not wholly a number ends the run with an error line, keeping what was written.
-static bool next_number(WordReader *list, double *value, const Frame *f, TypedFile *out)
+struct Options {
+    bool complex_out, indexed;
+};
+
+struct Carry {
+    double value;
+    bool failed;           // a word that is not wholly a number ends the run
+    char word[kLineSize];  // that word
+};
+
+// The loop of the one pass and of every piece: r->number counts the words of the list. With -i
+// the first number of a pair is its index and is dropped; an index without a value writes nothing.
+static bool convert(LineReader *r, TypedFile *out, void *carry, const void *options)
 {
-    WordResult got = read_word(list);
-    if (got == WORD_END)
-        return false;
-    if (got != WORD_OK || !scan_double_word(list->word, value)) {
-        frame_close(f, out);
-        fatal("ERROR packlist: Bad number '%s' in list.", list->word);
+    const Options *o = static_cast<const Options *>(options);
+    Carry *c = static_cast<Carry *>(carry);
+    WordReader list;
+    word_reader_init(&list, r->fp);
+    for (WordResult got; (got = read_word(&list)) != WORD_END;) {
+        if (got != WORD_OK || !scan_double_word(list.word, &c->value)) {
+            c->failed = true;
+            std::memcpy(c->word, list.word, sizeof c->word);
+            return false;
+        }
+        r->number++;
+        if (o->indexed && r->number % 2 == 1)
+            continue;
+        int count = o->indexed ? r->number / 2 - 1 : r->number - 1;
+        if (o->complex_out)
+            out_printf(out->fp, "%g\t0.0\n", c->value);
+        else
+            out_printf(out->fp, "%d \t%g\n", count, c->value);
     }
     return true;
 }
@@ -52,19 +76,16 @@ int main(int argc, char **argv)
     frame_require_inputs(&f);
     TypedFile *out = frame_open_output(&f, ".vec", complex_out ? 'C' : 'R', 0, 0);
 
-    WordReader list;
-    word_reader_init(&list, f.input[0]->fp);
-    double value = 0;
-    int count = 0;
-    // With -i the first number of a pair is its index and is dropped; an index without a value
-    // writes nothing.
-    while (next_number(&list, &value, &f, out) && (!indexed || next_number(&list, &value, &f, out))) {
-        if (complex_out)
-            out_printf(out->fp, "%g\t0.0\n", value);
-        else
-            out_printf(out->fp, "%d \t%g\n", count, value);
-        count++;
+    Options o = {complex_out, indexed};
+    Carry carry = {0, false, {}};
+    LineStream lines = {{f.input[0]->fp, nullptr}, 1, out, COUNT_DATA_LINES, true,
+                          convert, &o, &carry, sizeof carry};
+    int words = stream_lines(&lines);
+    if (carry.failed) {
+        frame_close(&f, out);
+        fatal("ERROR packlist: Bad number '%s' in list.", carry.word);
     }
+    int count = indexed ? words / 2 : words;
     frame_close(&f, out);
     msg_printf("Read %d points\n", count);
     return frame_finish(&f, out);

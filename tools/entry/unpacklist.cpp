@@ -4,6 +4,7 @@
 #include "frame.h"
 #include "messages.h"
 #include "numio.h"
+#include "pieces.h"
 
 static const char kUsage[] =
     "unpacklist input [output]";
@@ -11,6 +12,23 @@ static const char kHelp[] =
     "Writes the values of a data file as a plain list.\n"
     "Reads a data file; writes its values, one entry a line, by default to the input\n"
     "name cut at its last '.' plus \".nums\".\n";
+
+// The loop of the one pass and of every piece. Words are copied as they stand; nothing is
+// converted or checked.
+static bool convert(LineReader *r, TypedFile *out, void *, const void *)
+{
+    while (next_data_line(r)) {
+        if (out->dtype == 'C') {
+            const char *re = r->word;
+            out_printf(out->fp, "%s\t%s\n", re, next_word(r));
+        } else {
+            if (out->cols > 1)
+                next_word(r);
+            out_printf(out->fp, "%s\n", next_word(r));
+        }
+    }
+    return true;
+}
 
 int main(int argc, char **argv)
 {
@@ -30,25 +48,13 @@ int main(int argc, char **argv)
     TypedFile *in = f.input[0];
     frame_output_name(&f, ".nums");
     msg_printf("\t(Writing output to %s)\n", f.output_name);
-    TypedFile out = {0, 0, in->dtype, frame_plain_output(&f)};
+    // The output has no header; its record carries the input's type and shape for the loop.
+    TypedFile out = {in->rows, in->cols, in->dtype, frame_plain_output(&f)};
     if (!out.fp)
         fatal("ERROR unpacklist: Can't open output file '%s'.", f.output_name);
 
-    // Words are copied as they stand; nothing is converted or checked.
-    LineReader r;
-    reader_init(&r, in->fp, COUNT_DATA_LINES);
-    int count = 0;
-    while (next_data_line(&r)) {
-        if (in->dtype == 'C') {
-            const char *re = r.word;
-            out_printf(out.fp, "%s\t%s\n", re, next_word(&r));
-        } else {
-            if (in->cols > 1)
-                next_word(&r);
-            out_printf(out.fp, "%s\n", next_word(&r));
-        }
-        count++;
-    }
+    LineStream lines = {{in->fp, nullptr}, 1, &out, COUNT_DATA_LINES, false, convert, nullptr, nullptr, 0};
+    int count = stream_lines(&lines);
     frame_close(&f, &out);
     msg_printf("Read %d points\n", count);
     return frame_finish(&f, &out);

@@ -5,6 +5,7 @@
 #include "dataline.h"
 #include "frame.h"
 #include "numio.h"
+#include "pieces.h"
 
 // hermsum is this file built with TALLY_HERMSUM=1: it conjugates the second operand.
 #ifndef TALLY_HERMSUM
@@ -51,6 +52,43 @@ static void read_term(const Frame *f, int input, LineReader *r, ComplexNum *part
     read_double(f, input, r, "value", &entry->re);
 }
 
+// Complex parts of both files pass through one pair, so a failed part keeps the last one read.
+struct Carry {
+    ComplexNum part, a, b;
+};
+
+// The loop of the one pass and of every piece: writes the term of each pair of data lines to
+// the stream of terms.
+static bool convert(LineReader *r, TypedFile *terms, void *carry, const void *frame)
+{
+    const Frame *f = static_cast<const Frame *>(frame);
+    Carry *c = static_cast<Carry *>(carry);
+    const ComplexNum &ea = c->a, &eb = c->b;
+    for (;;) {
+        bool more_a = next_data_line(&r[0]);
+        if (more_a)
+            read_term(f, 0, &r[0], &c->part, &c->a);
+        // The second file is read in every pass, also the one in which the first ended.
+        bool more_b = next_data_line(&r[1]);
+        if (more_b)
+            read_term(f, 1, &r[1], &c->part, &c->b);
+        if (!more_a || !more_b)
+            break;
+        ComplexNum term = {0, 0};
+        if (terms->dtype != 'C') {
+            term.re = ea.re * eb.re;
+        } else if (TALLY_HERMSUM) {
+            term.re = ea.re * eb.re + ea.im * eb.im;
+            term.im = ea.im * eb.re - ea.re * eb.im;
+        } else {
+            term.re = ea.re * eb.re - ea.im * eb.im;
+            term.im = ea.im * eb.re + ea.re * eb.im;
+        }
+        put_term(terms->fp, term);
+    }
+    return true;
+}
+
 int main(int argc, char **argv)
 {
     Frame f;
@@ -69,31 +107,14 @@ int main(int argc, char **argv)
     if (a->rows != b->rows || a->cols != b->cols)
         fatal("ERROR %s: Input files have mismatching dimensions.", kTool);
 
-    LineReader ra, rb;
-    reader_init(&ra, a->fp, COUNT_FILE_LINES);
-    reader_init(&rb, b->fp, COUNT_FILE_LINES);
-    // Complex parts of both files pass through one pair, so a failed part keeps the last one read.
-    ComplexNum part = {0, 0}, ea = {0, 0}, eb = {0, 0}, sum = {0, 0};
-    for (;;) {
-        bool more_a = next_data_line(&ra);
-        if (more_a)
-            read_term(&f, 0, &ra, &part, &ea);
-        // The second file is read in every pass, also the one in which the first ended.
-        bool more_b = next_data_line(&rb);
-        if (more_b)
-            read_term(&f, 1, &rb, &part, &eb);
-        if (!more_a || !more_b)
-            break;
-        if (a->dtype != 'C') {
-            sum.re = sum.re + ea.re * eb.re;
-        } else if (TALLY_HERMSUM) {
-            sum.re += ea.re * eb.re + ea.im * eb.im;
-            sum.im += ea.im * eb.re - ea.re * eb.im;
-        } else {
-            sum.re += ea.re * eb.re - ea.im * eb.im;
-            sum.im += ea.im * eb.re + ea.re * eb.im;
-        }
-    }
+    // The terms are added in the order of the lines, wherever they were multiplied.
+    Carry carry = {};
+    ComplexNum sum = {0, 0};
+    TypedFile terms = {0, 0, a->dtype, open_term_sum(&sum)};
+    LineStream lines = {{a->fp, b->fp}, 2, &terms, COUNT_FILE_LINES, false,
+                          convert, &f, &carry, sizeof carry};
+    stream_lines(&lines);
+    std::fclose(terms.fp);
 
     if (a->dtype == 'C')
         out_printf(stdout, "\n Dot Product = (%e, %e)\n\n", sum.re, sum.im);

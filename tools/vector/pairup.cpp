@@ -3,6 +3,7 @@
 #include "dataline.h"
 #include "frame.h"
 #include "numio.h"
+#include "pieces.h"
 
 static const char kUsage[] =
     "pairup xfile yfile [output]";
@@ -10,6 +11,36 @@ static const char kHelp[] =
     "Pairs the values of two real vectors as x-y lines.\n"
     "Reads two real vector data files; writes \"x y\" lines, by default to the first\n"
     "name cut at its last '.' plus \".xy\".\n";
+
+struct Carry {
+    int index;
+    double x, y;
+};
+
+// The loop of the one pass and of every piece: the n-th data lines of the two inputs together.
+static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+{
+    const Frame *f = static_cast<const Frame *>(frame);
+    Carry *c = static_cast<Carry *>(carry);
+    for (;;) {
+        bool more_a = next_data_line(&r[0]);
+        if (more_a) {
+            read_int(f, 0, &r[0], "index", &c->index);
+            next_word(&r[0]);
+            read_double(f, 0, &r[0], "value", &c->x);
+        }
+        // The second file is read in every pass, also the one in which the first ended.
+        bool more_b = next_data_line(&r[1]);
+        if (more_b) {
+            next_word(&r[1]);
+            read_double(f, 1, &r[1], "value", &c->y);
+        }
+        if (!more_a || !more_b)
+            break;
+        out_printf(out->fp, "%e %e\n", c->x, c->y);
+    }
+    return true;
+}
 
 int main(int argc, char **argv)
 {
@@ -30,27 +61,8 @@ int main(int argc, char **argv)
             fatal("ERROR pairup: Input file '%s' not Real Vector.", f.input_name[i]);
     TypedFile *out = frame_open_output(&f, ".xy", a->dtype, a->rows, a->cols);
 
-    LineReader ra, rb;
-    reader_init(&ra, a->fp, COUNT_FILE_LINES);
-    reader_init(&rb, b->fp, COUNT_FILE_LINES);
-    int index = 0;
-    double x = 0, y = 0;
-    for (;;) {
-        bool more_a = next_data_line(&ra);
-        if (more_a) {
-            read_int(&f, 0, &ra, "index", &index);
-            next_word(&ra);
-            read_double(&f, 0, &ra, "value", &x);
-        }
-        // The second file is read in every pass, also the one in which the first ended.
-        bool more_b = next_data_line(&rb);
-        if (more_b) {
-            next_word(&rb);
-            read_double(&f, 1, &rb, "value", &y);
-        }
-        if (!more_a || !more_b)
-            break;
-        out_printf(out->fp, "%e %e\n", x, y);
-    }
+    Carry carry = {0, 0, 0};
+    LineStream lines = {{a->fp, b->fp}, 2, out, COUNT_FILE_LINES, false, convert, &f, &carry, sizeof carry};
+    stream_lines(&lines);
     return frame_finish(&f, out);
 }

@@ -4,6 +4,7 @@
 #include "dataline.h"
 #include "frame.h"
 #include "numio.h"
+#include "pieces.h"
 
 static const char kUsage[] =
     "zipscale first second [output]";
@@ -36,6 +37,34 @@ static void read_factor(const Frame *f, int input, LineReader *r, ComplexNum *pa
     read_double(f, input, r, "value", &e->value);
 }
 
+// Complex parts of both inputs pass through one pair, so a failed part keeps the last one read.
+struct Carry {
+    ComplexNum part;
+    Entry a, b;
+};
+
+// The loop of the one pass and of every piece: the n-th data lines of the two inputs together.
+static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+{
+    const Frame *f = static_cast<const Frame *>(frame);
+    Carry *c = static_cast<Carry *>(carry);
+    while (next_data_line(&r[0])) {
+        read_factor(f, 0, &r[0], &c->part, &c->a);
+        if (!next_data_line(&r[1]))
+            fatal("ERROR zipscale: Premature end of file '%s'.", f->input_name[1]);
+        read_factor(f, 1, &r[1], &c->part, &c->b);
+        const Entry &ea = c->a, &eb = c->b;
+        if (out->dtype == 'C')
+            out_printf(out->fp, "%e\t%e\n", ea.z.re * eb.z.re - ea.z.im * eb.z.im,
+                       ea.z.im * eb.z.re + ea.z.re * eb.z.im);
+        else if (out->cols > 1)
+            out_printf(out->fp, "%d %d\t%e\n", ea.index[0], ea.index[1], ea.value * eb.value);
+        else
+            out_printf(out->fp, "%d\t%e\n", ea.index[0], ea.value * eb.value);
+    }
+    return true;
+}
+
 int main(int argc, char **argv)
 {
     Frame f;
@@ -55,24 +84,8 @@ int main(int argc, char **argv)
         fatal("ERROR zipscale: Input files have mismatching dimensions.");
     TypedFile *out = frame_open_output(&f, ".new", a->dtype, a->rows, a->cols);
 
-    LineReader ra, rb;
-    reader_init(&ra, a->fp, COUNT_FILE_LINES);
-    reader_init(&rb, b->fp, COUNT_FILE_LINES);
-    // Complex parts of both inputs pass through one pair, so a failed part keeps the last one read.
-    ComplexNum part = {0, 0};
-    Entry ea = {}, eb = {};
-    while (next_data_line(&ra)) {
-        read_factor(&f, 0, &ra, &part, &ea);
-        if (!next_data_line(&rb))
-            fatal("ERROR zipscale: Premature end of file '%s'.", f.input_name[1]);
-        read_factor(&f, 1, &rb, &part, &eb);
-        if (a->dtype == 'C')
-            out_printf(out->fp, "%e\t%e\n", ea.z.re * eb.z.re - ea.z.im * eb.z.im,
-                       ea.z.im * eb.z.re + ea.z.re * eb.z.im);
-        else if (a->cols > 1)
-            out_printf(out->fp, "%d %d\t%e\n", ea.index[0], ea.index[1], ea.value * eb.value);
-        else
-            out_printf(out->fp, "%d\t%e\n", ea.index[0], ea.value * eb.value);
-    }
+    Carry carry = {};
+    LineStream lines = {{a->fp, b->fp}, 2, out, COUNT_FILE_LINES, false, convert, &f, &carry, sizeof carry};
+    stream_lines(&lines);
     return frame_finish(&f, out);
 }

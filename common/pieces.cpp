@@ -1,0 +1,636 @@
+#include "pieces.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "messages.h"
+#include "threads.h"
+
+#if !defined(TALLY_NO_THREADS)
+#include <condition_variable>
+#include <mutex>
+#endif
+
+namespace
+{
+
+// Well below the 499 characters of a logical line, so a clean line is never cut.
+constexpr ptrdiff_t kLongestPlainLine = 400;
+
+// Test-only settings (a tiny piece, a low threshold), read once.
+long long setting(const char *name, long long fallback)
+{
+    const char *text = std::getenv(name);
+    long long value = text ? std::strtoll(text, nullptr, 10) : 0;
+    return value > 0 ? value : fallback;
+}
+
+} // namespace
+
+size_t piece_bytes(size_t usual)
+{
+    static const long long bytes = setting("TALLY_PIECE_BYTES", 0);
+    return bytes > 0 ? static_cast<size_t>(bytes) : usual;
+}
+
+// Fewer bytes than two pieces give nothing to share; at 3 MB the pieces already read twice as
+// fast as one pass.
+long long pieces_from_bytes()
+{
+    static const long long bytes = setting("TALLY_PIECES_FROM_BYTES", 2 << 20);
+    return bytes;
+}
+
+// The bytes of clean_bytes that can be found many at a time: no '/', no NUL.
+static bool plain_bytes(const char *s, size_t size)
+{
+    return !std::memchr(s, '/', size) && !std::memchr(s, '\0', size);
+}
+
+bool clean_bytes(const char *s, size_t size)
+{
+    if (!plain_bytes(s, size))
+        return false;
+    const char *end = s + size;
+    while (s < end) {
+        const char *line_end = static_cast<const char *>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
+        if (!line_end)
+            line_end = end;
+        if (line_end - s > kLongestPlainLine)
+            return false;
+        s = line_end + 1;
+    }
+    return true;
+}
+
+size_t line_aligned_end(const char *data, size_t pos, size_t held, size_t piece, bool at_end)
+{
+    size_t end = held - pos < piece + piece / 2 ? held : pos + piece;
+    if (end == held && at_end)
+        return end;
+    const void *line_end = memrchr(data + pos, '\n', end - pos);
+    if (!line_end)
+        line_end = std::memchr(data + end, '\n', held - end);
+    if (!line_end)
+        return at_end ? held : pos;
+    return static_cast<size_t>(static_cast<const char *>(line_end) - data) + 1;
+}
+
+size_t space_aligned_end(const char *data, size_t held, bool at_end)
+{
+    if (at_end)
+        return held;
+    for (size_t end = held; end > 0; end--)
+        if (std::strchr(" \t\n\r\v\f", data[end - 1]) && data[end - 1] != '\0')
+            return end;
+    return 0;
+}
+
+bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, LineTally *t)
+{
+    FILE *fp = fmemopen(const_cast<char *>(bytes), size, "r");
+    if (!fp)
+        return false;
+    LineReader r;
+    if (most < 0) { // the words of a plain list
+        WordReader w;
+        word_reader_init(&w, fp);
+        t->numbered = t->data = 0;
+        t->long_line = false;
+        while (read_word(&w) != WORD_END)
+            t->numbered++;
+        t->end = size;
+        std::fclose(fp);
+        return true;
+    }
+    reader_init(&r, fp, counting, READ_QUIETLY);
+    int first = r.number;
+    t->data = 0;
+    t->long_line = false;
+    while (t->data < most && next_data_line(&r))
+        t->data++;
+    t->numbered = r.number - first;
+    long at = std::ftell(fp);
+    t->end = at < 0 ? size : static_cast<size_t>(at);
+    std::fclose(fp);
+    return true;
+}
+
+bool tally_plain_lines(const char *bytes, size_t size, LineCount counting, int most, LineTally *t)
+{
+    if (most < 0)
+        return tally_lines(bytes, size, counting, most, t);
+    // The reader's rules for a line of clean bytes: an empty line is none; one CR before its break is
+    // dropped; blanks and tabs, then '!', make a comment line, which is not numbered; a line with a byte that
+    // is no data delimiter is a data line. A last line without a break that is blank is not numbered.
+    const char *p = bytes, *end = bytes + size;
+    t->numbered = t->data = 0;
+    t->long_line = false;
+    while (p < end && t->data < most) {
+        const char *line_break =
+            static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        // A break with nothing before it ends no line: the reader reads on.
+        if (line_break == p) {
+            p++;
+            continue;
+        }
+        const char *e = line_break ? line_break : end;
+        t->long_line = t->long_line || e - p > kLongestPlainLine;
+        if (e > p && e[-1] == '\r')
+            e--;
+        const char *q = p;
+        while (q < e && (*q == ' ' || *q == '\t'))
+            q++;
+        if (!(q < e && *q == '!') && (line_break || q < e)) {
+            t->numbered++;
+            static_assert(kDataDelims[0] == ' ' && kDataDelims[1] == '\t' && kDataDelims[2] == ',' &&
+                              kDataDelims[3] == '(' && kDataDelims[4] == ')' && kDataDelims[5] == '\0',
+                          "the count knows the delimiters");
+            while (q < e && (*q == ' ' || *q == '\t' || *q == ',' || *q == '(' || *q == ')'))
+                q++;
+            if (q < e)
+                t->data++;
+        }
+        p = line_break ? line_break + 1 : end;
+    }
+    if (counting == COUNT_DATA_LINES)
+        t->numbered = t->data;
+    t->end = static_cast<size_t>(p - bytes);
+    return true;
+}
+
+namespace
+{
+
+// The bytes held in memory, then the rest of the stream: the one pass goes on from a piece's
+// first byte, also on a stream that cannot go back.
+struct HeldThenRest {
+    std::vector<std::vector<char>> held;
+    size_t part, at;
+    FILE *rest;
+};
+
+ssize_t held_read(void *cookie, char *buf, size_t size)
+{
+    HeldThenRest *h = static_cast<HeldThenRest *>(cookie);
+    while (h->part < h->held.size()) {
+        const std::vector<char> &bytes = h->held[h->part];
+        if (h->at < bytes.size()) {
+            size_t n = bytes.size() - h->at < size ? bytes.size() - h->at : size;
+            std::memcpy(buf, bytes.data() + h->at, n);
+            h->at += n;
+            return static_cast<ssize_t>(n);
+        }
+        h->part++;
+        h->at = 0;
+    }
+    // A read error ends the data as the end does; it stays in the stream for the caller.
+    return static_cast<ssize_t>(fread_unlocked(buf, 1, size, h->rest));
+}
+
+[[noreturn]] void no_memory()
+{
+    msg_printf("ERROR: No memory for the input.\n");
+    msg_exit(1);
+}
+
+// The one pass over each input's held bytes, then the rest of it, from line numbers `number` on.
+// Returns the first input's last line number.
+int one_pass(LineStream *s, std::vector<std::vector<char>> *held, const int *number)
+{
+    LineReader r[2];
+    FILE *fp[2];
+    HeldThenRest h[2];
+    for (int i = 0; i < s->inputs; i++) {
+        fp[i] = s->in[i];
+        h[i] = {held ? std::move(held[i]) : std::vector<std::vector<char>>{}, 0, 0, s->in[i]};
+        if (!h[i].held.empty()) {
+            cookie_io_functions_t io = {held_read, nullptr, nullptr, nullptr};
+            fp[i] = fopencookie(&h[i], "r", io);
+            if (!fp[i])
+                no_memory();
+            std::setvbuf(fp[i], nullptr, _IOFBF, 1 << 16);
+        }
+        reader_init(&r[i], fp[i], s->counting);
+        r[i].number = number[i];
+    }
+    s->loop(r, s->out, s->carry, s->tool);
+    for (int i = 0; i < s->inputs; i++)
+        if (fp[i] != s->in[i])
+            std::fclose(fp[i]);
+    return r[0].number;
+}
+
+#if !defined(TALLY_NO_THREADS)
+
+// The bytes of a piece as a stream, for the reader (and so the tool's loop) to read them as
+// they read a file.
+FILE *piece_stream(const std::vector<char> &bytes)
+{
+    return fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
+}
+
+ssize_t append_write(void *cookie, const char *buf, size_t size)
+{
+    std::vector<char> *to = static_cast<std::vector<char> *>(cookie);
+    to->insert(to->end(), buf, buf + size);
+    return static_cast<ssize_t>(size);
+}
+
+// A quarter of a MiB is some ten thousand lines, whose hand-over costs next to nothing, and the
+// ring of all threads' pieces, with their outputs, stays within a few tens of MiB.
+constexpr size_t kStreamPieceBytes = 1 << 18;
+
+enum Stage { FREE, READING, READ, COUNTING, COUNTED, CONVERTING, CONVERTED };
+
+struct Slot {
+    Stage stage = FREE;
+    std::vector<char> in[2], out;
+    std::vector<unsigned char> carry;
+    bool clean = false;   // in its bytes
+    bool counted = false; // by the reader, for two inputs
+    bool printed = false; // a message came while it was converted
+    bool based = false;
+    int lines[2] = {0, 0}; // the reader's line count over each input's part
+    int base[2] = {0, 0};  // the line numbers before its first lines
+};
+
+// The pieces flow through a ring of slots: read in order (one reader at a time), counted and
+// converted on any thread, written in order (one writer at a time). Every thread takes whatever
+// is to be done next, so one thread alone still gets through.
+struct Ring {
+    LineStream *s;
+    TypedFile out;                          // the output record, for the pieces' own streams
+    std::vector<unsigned char> start_carry; // what each piece's loop starts from
+    std::vector<Slot> slots;
+    std::mutex lock;
+    std::condition_variable change;
+    long long next_read = 0, next_write = 0, next_base = 0;
+    int base_number[2]; // the line numbers before piece next_base
+    bool reading = false, writing = false, input_done = false, stop = false;
+    bool ended = false;              // the loop ended the run in its turn
+    std::vector<char> unfinished[2]; // what the last read left over of each input
+    bool at_end[2] = {false, false};
+    // The writer's: where the output stands.
+    int number[2];
+    Slot &at(long long piece)
+    {
+        return slots[static_cast<size_t>(piece % static_cast<long long>(slots.size()))];
+    }
+};
+
+// Adds up to `bytes` more of input i to what its last read left over.
+void read_more(Ring *g, int i, size_t bytes)
+{
+    std::vector<char> &v = g->unfinished[i];
+    size_t held = v.size();
+    v.resize(held + bytes);
+    size_t got = fread_unlocked(v.data() + held, 1, bytes, g->s->in[i]);
+    v.resize(held + got);
+    g->at_end[i] = got < bytes;
+}
+
+// Moves the first n bytes of *from to *to, the rest staying in *from: the bytes are not copied,
+// only the rest is (the buffers change hands).
+void take_front(std::vector<char> *from, size_t n, std::vector<char> *to)
+{
+    to->swap(*from);
+    from->assign(to->begin() + static_cast<long>(n), to->end());
+    to->resize(n);
+}
+
+// Cuts the next piece of the first input; with a second input, the part of it that holds as many
+// data lines. A piece that cannot be cut clean ends the reading: the one pass reads from it on.
+void read_piece(Ring *g, Slot *slot)
+{
+    const size_t piece = piece_bytes(kStreamPieceBytes);
+    slot->in[0].clear();
+    slot->in[1].clear();
+    slot->counted = false;
+    read_more(g, 0, piece);
+    std::vector<char> &a = g->unfinished[0];
+    slot->clean = true;
+    if (a.empty())
+        return;
+    size_t end = g->s->words ? space_aligned_end(a.data(), a.size(), g->at_end[0])
+                             : line_aligned_end(a.data(), 0, a.size(), a.size(), g->at_end[0]);
+    // A line longer than the bytes read: the piece is all of them, and not clean.
+    slot->clean = end > 0;
+    if (end == 0)
+        end = a.size();
+    take_front(&a, end, &slot->in[0]);
+    if (g->s->inputs < 2 || !slot->clean)
+        return;
+    LineTally ta, tb;
+    slot->clean = plain_bytes(slot->in[0].data(), slot->in[0].size()) &&
+                  tally_plain_lines(slot->in[0].data(), slot->in[0].size(), g->s->counting, 1 << 30, &ta) &&
+                  !ta.long_line;
+    // The second input's part ends after its ta.data-th data line; past its end, the one pass
+    // pairs what is left, as it says when one input is short.
+    std::vector<char> &b = g->unfinished[1];
+    tb = {0, 0, 0, false};
+    while (slot->clean) {
+        const void *last_break = b.empty() ? nullptr : memrchr(b.data(), '\n', b.size());
+        size_t whole = g->at_end[1] ? b.size()
+                       : last_break
+                           ? static_cast<size_t>(static_cast<const char *>(last_break) - b.data()) + 1
+                           : 0;
+        // The count is the reader's only over clean bytes: the part is checked below. It goes on
+        // from where the last read's count stopped, at a line break.
+        LineTally more;
+        if (!tally_plain_lines(b.data() + tb.end, whole - tb.end, g->s->counting, ta.data - tb.data, &more)) {
+            slot->clean = false;
+            break;
+        }
+        tb.numbered += more.numbered;
+        tb.data += more.data;
+        tb.end += more.end;
+        tb.long_line = tb.long_line || more.long_line;
+        if (tb.data == ta.data)
+            break;
+        if (g->at_end[1] || b.size() > 8 * (piece + slot->in[0].size()))
+            slot->clean = false;
+        else
+            read_more(g, 1, piece);
+    }
+    if (!slot->clean)
+        return;
+    take_front(&b, tb.end, &slot->in[1]);
+    slot->clean = plain_bytes(slot->in[1].data(), slot->in[1].size()) && !tb.long_line;
+    slot->lines[0] = ta.numbered;
+    slot->lines[1] = tb.numbered;
+    slot->counted = true;
+}
+
+// Converts a piece ahead of its turn into its own output, its messages held back.
+void convert_piece(const Ring *g, Slot *slot)
+{
+    const LineStream *s = g->s;
+    slot->out.clear();
+    slot->carry = g->start_carry;
+    FILE *in[2] = {nullptr, nullptr};
+    bool opened = true;
+    for (int i = 0; i < s->inputs; i++)
+        opened = (in[i] = piece_stream(slot->in[i])) != nullptr && opened;
+    cookie_io_functions_t io = {nullptr, append_write, nullptr, nullptr};
+    FILE *out = fopencookie(&slot->out, "w", io);
+    if (!opened || !out) {
+        slot->printed = true; // done again in order
+    } else {
+        std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+        TypedFile record = g->out;
+        record.fp = out;
+        LineReader r[2];
+        for (int i = 0; i < s->inputs; i++) {
+            reader_init(&r[i], in[i], s->counting);
+            r[i].number = slot->base[i];
+        }
+        messages_hold_in_thread(true);
+        bool went_on = s->loop(r, &record, slot->carry.data(), s->tool);
+        std::fflush(out);
+        slot->printed = messages_came_in_thread() || std::ferror(out) || !went_on;
+        messages_hold_in_thread(false);
+    }
+    for (int i = 0; i < s->inputs; i++)
+        if (in[i])
+            std::fclose(in[i]);
+    if (out)
+        std::fclose(out);
+}
+
+// Puts a converted piece into the output in its turn; a piece that printed is done again here,
+// on the real streams, from where the output stands.
+void write_piece(Ring *g, Slot *slot)
+{
+    LineStream *s = g->s;
+    if (slot->printed) {
+        FILE *in[2] = {nullptr, nullptr};
+        LineReader r[2];
+        for (int i = 0; i < s->inputs; i++) {
+            if (!(in[i] = piece_stream(slot->in[i])))
+                no_memory();
+            reader_init(&r[i], in[i], s->counting);
+            r[i].number = slot->base[i];
+        }
+        g->ended = !s->loop(r, s->out, s->carry, s->tool);
+        for (int i = 0; i < s->inputs; i++) {
+            std::fclose(in[i]);
+            g->number[i] = r[i].number;
+        }
+        return;
+    }
+    if (!slot->out.empty())
+        fwrite_unlocked(slot->out.data(), 1, slot->out.size(), s->out->fp);
+    if (slot->lines[0] > 0 && s->carry_size > 0)
+        std::memcpy(s->carry, slot->carry.data(), s->carry_size);
+    for (int i = 0; i < s->inputs; i++)
+        g->number[i] = slot->base[i] + slot->lines[i];
+}
+
+// Hands out the bases of the pieces counted in order.
+void settle_bases(Ring *g)
+{
+    while (g->next_base < g->next_read) {
+        Slot &slot = g->at(g->next_base);
+        if (slot.stage < COUNTED || !slot.clean)
+            return;
+        for (int i = 0; i < 2; i++) {
+            slot.base[i] = g->base_number[i];
+            g->base_number[i] += slot.lines[i];
+        }
+        slot.based = true;
+        g->next_base++;
+    }
+}
+
+void run_ring(void *ctx, int)
+{
+    Ring *g = static_cast<Ring *>(ctx);
+    std::unique_lock<std::mutex> hold(g->lock);
+    for (;;) {
+        if (g->stop || (g->input_done && g->next_write == g->next_read))
+            break;
+        Slot &next_out = g->at(g->next_write);
+        if (!g->writing && g->next_write < g->next_read && next_out.stage >= COUNTED && !next_out.clean) {
+            // From here on the one pass reads, once every thread is out.
+            g->stop = true;
+            break;
+        }
+        if (!g->writing && g->next_write < g->next_read && next_out.stage == CONVERTED) {
+            g->writing = true;
+            hold.unlock();
+            write_piece(g, &next_out);
+            hold.lock();
+            g->stop = g->ended;
+            next_out.stage = FREE;
+            g->writing = false;
+            g->next_write++;
+            g->change.notify_all();
+            continue;
+        }
+        Slot &next_in = g->at(g->next_read);
+        if (!g->reading && !g->input_done && next_in.stage == FREE) {
+            g->reading = true;
+            next_in.stage = READING;
+            hold.unlock();
+            read_piece(g, &next_in);
+            hold.lock();
+            g->reading = false;
+            // Nothing after a piece that is not clean is read in pieces.
+            g->input_done = g->at_end[0] || !next_in.clean;
+            if (next_in.in[0].empty() && next_in.clean) {
+                next_in.stage = FREE;
+            } else {
+                next_in.stage = READ;
+                next_in.based = false;
+                g->next_read++;
+            }
+            g->change.notify_all();
+            continue;
+        }
+        Slot *task = nullptr;
+        for (long long p = g->next_write; p < g->next_read && !task; p++) {
+            Slot &slot = g->at(p);
+            if (slot.stage == READ || (slot.stage == COUNTED && slot.clean && slot.based))
+                task = &slot;
+        }
+        if (!task) {
+            g->change.wait(hold);
+            continue;
+        }
+        if (task->stage == READ) {
+            task->stage = COUNTING;
+            hold.unlock();
+            if (task->clean && !task->counted) {
+                LineTally t;
+                task->clean = (g->s->words || plain_bytes(task->in[0].data(), task->in[0].size())) &&
+                              tally_plain_lines(task->in[0].data(), task->in[0].size(), g->s->counting,
+                                                g->s->words ? -1 : 1 << 30, &t) &&
+                              !t.long_line;
+                task->lines[0] = task->clean ? t.numbered : 0;
+            }
+            hold.lock();
+            task->stage = COUNTED;
+            settle_bases(g);
+        } else {
+            task->stage = CONVERTING;
+            hold.unlock();
+            convert_piece(g, task);
+            hold.lock();
+            task->stage = CONVERTED;
+        }
+        g->change.notify_all();
+    }
+    g->change.notify_all();
+}
+
+#endif
+
+} // namespace
+
+namespace
+{
+
+struct TermSum {
+    ComplexNum *sum;
+    unsigned char part[sizeof(ComplexNum)]; // a term cut between two writes
+    size_t held;
+};
+
+ssize_t add_terms(void *cookie, const char *buf, size_t size)
+{
+    const size_t whole = size;
+    TermSum *t = static_cast<TermSum *>(cookie);
+    // Whole terms straight from the bytes while none is cut.
+    for (; t->held == 0 && size >= sizeof(ComplexNum);
+         buf += sizeof(ComplexNum), size -= sizeof(ComplexNum)) {
+        ComplexNum term;
+        std::memcpy(&term, buf, sizeof term);
+        t->sum->re += term.re;
+        t->sum->im += term.im;
+    }
+    for (size_t n = size; n > 0;) {
+        size_t take = sizeof t->part - t->held < n ? sizeof t->part - t->held : n;
+        std::memcpy(t->part + t->held, buf, take);
+        t->held += take;
+        buf += take;
+        n -= take;
+        if (t->held == sizeof t->part) {
+            ComplexNum term;
+            std::memcpy(&term, t->part, sizeof term);
+            t->sum->re += term.re;
+            t->sum->im += term.im;
+            t->held = 0;
+        }
+    }
+    return static_cast<ssize_t>(whole);
+}
+
+int close_terms(void *cookie)
+{
+    delete static_cast<TermSum *>(cookie);
+    return 0;
+}
+
+} // namespace
+
+FILE *open_term_sum(ComplexNum *sum)
+{
+    TermSum *t = new TermSum{sum, {}, 0};
+    cookie_io_functions_t io = {nullptr, add_terms, nullptr, close_terms};
+    FILE *fp = fopencookie(t, "w", io);
+    if (!fp)
+        no_memory();
+    std::setvbuf(fp, nullptr, _IOFBF, 1 << 16);
+    return fp;
+}
+
+int stream_lines(LineStream *s)
+{
+    LineReader start;
+    reader_init(&start, nullptr, s->counting);
+    const int numbers[2] = {start.number, start.number};
+    const int threads = thread_count();
+    struct stat st;
+    const long at = std::ftell(s->in[0]);
+    bool regular = fstat(fileno(s->in[0]), &st) == 0 && S_ISREG(st.st_mode) && at >= 0;
+    if (threads < 2 || (regular && st.st_size - at <= pieces_from_bytes()))
+        return one_pass(s, nullptr, numbers);
+#if defined(TALLY_NO_THREADS)
+    return one_pass(s, nullptr, numbers);
+#else
+    Ring g;
+    g.s = s;
+    g.out = s->out ? *s->out : TypedFile{0, 0, 'R', nullptr};
+    if (s->carry_size > 0)
+        g.start_carry.assign(static_cast<const unsigned char *>(s->carry),
+                             static_cast<const unsigned char *>(s->carry) + s->carry_size);
+    g.slots.resize(static_cast<size_t>(threads) + 3);
+    for (int i = 0; i < 2; i++)
+        g.base_number[i] = g.number[i] = numbers[i];
+    // A stream of unknown size shows how large it is only as it is read: a short one is the
+    // one pass over what was read.
+    if (!regular) {
+        read_more(&g, 0, static_cast<size_t>(pieces_from_bytes()) + 1);
+        if (g.at_end[0]) {
+            std::vector<std::vector<char>> held[2];
+            held[0].push_back(std::move(g.unfinished[0]));
+            return one_pass(s, held, numbers);
+        }
+    }
+    parallel_for(threads, threads, run_ring, &g);
+    if (g.ended)
+        return g.number[0];
+    // The rest, from the first piece not written on, for the one pass.
+    std::vector<std::vector<char>> held[2];
+    for (long long p = g.next_write; p < g.next_read; p++)
+        for (int i = 0; i < s->inputs; i++)
+            held[i].push_back(std::move(g.at(p).in[i]));
+    for (int i = 0; i < s->inputs; i++)
+        held[i].push_back(std::move(g.unfinished[i]));
+    return one_pass(s, held, g.number);
+#endif
+}
