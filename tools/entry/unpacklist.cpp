@@ -41,11 +41,11 @@ int main(int argc, char **argv)
     while (next_data_line(&r)) {
         if (in->dtype == 'C') {
             const char *re = r.word;
-            out_printf(out.fp, "%s\t%s\n", re, next_word(&r));
+            write_words(out.fp, &r, re, next_word(&r));
         } else {
             if (in->cols > 1)
                 next_word(&r);
-            out_printf(out.fp, "%s\n", next_word(&r));
+            write_words(out.fp, &r, next_word(&r), nullptr);
         }
         count++;
     }
