@@ -125,9 +125,12 @@ void write_words(FILE *fp, const LineReader *r, const char *first, const char *s
             int start = static_cast<int>(word - r->line);
             int len = __builtin_ctzll(stops >> start);
             const char *from = source + start;
-            for (int k = 0; k < len; k += 16)
+            // The first piece unconditionally: most words are shorter than it.
+            int k = 0;
+            do
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(at + k),
                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k)));
+            while ((k += 16) < len);
             at[len] = after;
             at += len + 1;
         };
