@@ -106,6 +106,49 @@ const char *next_word(LineReader *r)
     return r->word;
 }
 
+void write_words(FILE *fp, const LineReader *r, const char *first, const char *second)
+{
+#if defined(TALLY_STREAM_BUFFERS) && defined(TALLY_SSE2)
+    // A marked line's words are copied from the stream's buffer, where nothing was stored
+    // lately, not from the line just stored (a wide load of it would wait for those stores), in
+    // sixteen-byte pieces that may run past the word's end but stay inside the bytes read. The
+    // line and its line break lie right before the stream's read position; its terminator is
+    // the highest of the marks.
+    constexpr int kRoom = 2 * (kMarkedLineSize + 16);
+    BufferRoom room = write_buffer_room(fp);
+    BufferedBytes in = read_buffer(r->fp);
+    const char *source = r->nuls ? in.begin - (64 - __builtin_clzll(r->nuls)) : in.end;
+    if (room.end - room.begin >= kRoom && in.end - source >= kMarkedLineSize + 16) {
+        uint64_t stops = r->delims | r->nuls;
+        char *at = room.begin;
+        auto put = [&](const char *word, char after) {
+            int start = static_cast<int>(word - r->line);
+            int len = __builtin_ctzll(stops >> start);
+            const char *from = source + start;
+            // The first piece unconditionally: most words are shorter than it.
+            int k = 0;
+            do
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(at + k),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k)));
+            while ((k += 16) < len);
+            at[len] = after;
+            at += len + 1;
+        };
+        if (second) {
+            put(first, '\t');
+            put(second, '\n');
+        } else
+            put(first, '\n');
+        write_buffer_advance(fp, at);
+        return;
+    }
+#endif
+    if (second)
+        out_printf(fp, "%s\t%s\n", first, second);
+    else
+        out_printf(fp, "%s\n", first);
+}
+
 void read_real_entry(LineReader *r, const char *tool, int index_words, int *index, double *value)
 {
     bool report = r->voice == READ_REPORTING;

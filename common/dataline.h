@@ -53,6 +53,11 @@ bool next_data_line(LineReader *r);
 // Splits the next word off the current line into r->word and returns it (empty at the end).
 const char *next_word(LineReader *r);
 
+// Writes the words first and second (second may be null), which next_data_line and next_word
+// split off the current line, as out_printf(fp, "%s\t%s\n", first, second) (or "%s\n" with
+// first alone) would. Nothing may be read from the input between the split and this call.
+void write_words(FILE *fp, const LineReader *r, const char *first, const char *second);
+
 // Reads a real entry of the current data line: `index_words` index words (the first into *index
 // when index is not null, the others only checked with "%d"), then the value into *value. A word
 // that does not convert prints "ERROR <tool>: Reading index 1|index 2|real '%s' on line %d."

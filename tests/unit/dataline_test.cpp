@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dataline.h"
+#include "numio.h"
 #include "tempdir.h"
 
 namespace {
@@ -199,4 +202,81 @@ TEST(LineReader, ShortLinesSplitAsNextWord)
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); i++)
         EXPECT_EQ(got[i], want[i]) << "data line " << i + 1;
+}
+
+namespace {
+
+std::string contents(FILE *fp)
+{
+    std::fflush(fp);
+    std::rewind(fp);
+    std::string text;
+    for (int ch; (ch = std::getc(fp)) != EOF;)
+        text += static_cast<char>(ch);
+    std::fclose(fp);
+    return text;
+}
+
+// Random data lines of words, delimiters and NUL bytes, a quarter of them with a piece that
+// steers the reader (a comment whole, opened or closed, a '/', CR, '!'), a few past the length
+// limit, maybe no last line break.
+std::string random_lines(std::mt19937 &rng, int lines)
+{
+    static const char bytes[] = "0123456789.e-+0123456789.e-+ax \t\t  ,,(()";
+    static const char *const pieces[] = {"/* c */", "/*", "*/", "/", "\r", "!", " !", "\n"};
+    std::string data;
+    for (int i = 0; i < lines; i++) {
+        int len = rng() % 16 == 0 ? static_cast<int>(rng() % 700) : static_cast<int>(rng() % 90);
+        std::string line;
+        for (int k = 0; k < len; k++)
+            line += rng() % 40 == 0 ? '\0' : bytes[rng() % (sizeof bytes - 1)];
+        if (rng() % 4 == 0)
+            line.insert(rng() % (line.size() + 1), pieces[rng() % 8]);
+        data += line;
+        if (i + 1 < lines || rng() % 2)
+            data += '\n';
+    }
+    return data;
+}
+
+}  // namespace
+
+// write_words against out_printf of the same words on every data line, in both of its forms:
+// the words come from the stream's buffer on the common line, from the line on any other, and
+// the bytes must not tell which. Small input buffers put many lines at a buffer's end.
+TEST(LineReader, WrittenWordsMatchThePrintedOnes)
+{
+    std::mt19937 rng(16);
+    for (int round = 0; round < 40; round++) {
+        std::string data = random_lines(rng, 400);
+        static char buffer[1 << 16];
+        size_t sizes[] = {sizeof buffer, 64, 100, 173};
+        FILE *fp = stream_of(data, buffer, sizes[round % 4]);
+        FILE *fast = std::tmpfile(), *slow = std::tmpfile();
+        LineReader r;
+        reader_init(&r, fp, COUNT_DATA_LINES, READ_QUIETLY);
+        while (next_data_line(&r)) {
+            const char *first = r.word;
+            switch (rng() % 3) {
+            case 0: {
+                const char *second = next_word(&r);
+                write_words(fast, &r, first, second);
+                out_printf(slow, "%s\t%s\n", first, second);
+                break;
+            }
+            case 1:
+                write_words(fast, &r, first, nullptr);
+                out_printf(slow, "%s\n", first);
+                break;
+            default:
+                next_word(&r);
+                write_words(fast, &r, next_word(&r), nullptr);
+                out_printf(slow, "%s\n", r.word);
+            }
+        }
+        std::fclose(fp);
+        std::string want = contents(slow);
+        ASSERT_EQ(contents(fast), want) << "round " << round;
+        EXPECT_GT(std::count(want.begin(), want.end(), '\n'), 100);
+    }
 }

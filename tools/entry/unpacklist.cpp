@@ -3,7 +3,6 @@
 #include "dataline.h"
 #include "frame.h"
 #include "messages.h"
-#include "numio.h"
 #include "pieces.h"
 
 static const char kUsage[] =
@@ -20,11 +19,11 @@ static bool convert(LineReader *r, TypedFile *out, void *, const void *)
     while (next_data_line(r)) {
         if (out->dtype == 'C') {
             const char *re = r->word;
-            out_printf(out->fp, "%s\t%s\n", re, next_word(r));
+            write_words(out->fp, r, re, next_word(r));
         } else {
             if (out->cols > 1)
                 next_word(r);
-            out_printf(out->fp, "%s\n", next_word(r));
+            write_words(out->fp, r, next_word(r), nullptr);
         }
     }
     return true;
