@@ -130,6 +130,16 @@ bool tally_plain_lines(const char *bytes, size_t size, LineCount counting, int m
     t->numbered = t->data = 0;
     t->long_line = false;
     while (p < end && t->data < most) {
+        // Runs of lines that plainly hold data go many bytes at a time.
+        int lines = 0;
+        size_t run = plain_line_run(p, static_cast<size_t>(end - p), most - t->data, kLongestPlainLine, &lines,
+                                    &t->long_line);
+        if (run > 0) {
+            t->numbered += lines;
+            t->data += lines;
+            p += run;
+            continue;
+        }
         const char *line_break =
             static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         // A break with nothing before it ends no line: the reader reads on.

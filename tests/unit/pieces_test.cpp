@@ -58,40 +58,63 @@ TEST(Pieces, LineAlignedEnd)
 }
 
 // The fast count gives the reader's own over clean bytes of every kind of line, wherever it
-// stops, the last line with or without its break.
+// stops, the last line with or without its break, in every vector form: short texts of every
+// kind of line, and long ones of mostly data lines with now and then another kind.
 TEST(Pieces, FastTallySameAsTheReader)
 {
     std::mt19937 rng(11);
-    const std::string alphabet = "0123456789 \t,()!\r\n\n\n\nx.-";
-    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1), length(0, 120);
-    for (int k = 0; k < 4000; k++) {
-        std::string bytes;
-        for (size_t n = length(rng); n > 0; n--)
-            bytes += alphabet[pick(rng)];
-        if (!clean_bytes(bytes.data(), bytes.size()))
+    const std::string alphabets[] = {"0123456789 \t,()!\r\n\n\n\nx.-",
+                                     "0123456789012345678901234567890123456789.-e+\t\t\t\t\t\n\n\n\n\n\n\n\n \r,(!"};
+    const VectorForm form_before = vector_form();
+    for (VectorForm form : {VECTOR_BASELINE, VECTOR_AVX2}) {
+        if (!set_vector_form(form))
             continue;
-        for (int most : {0, 1, 3, 1 << 30})
-            for (LineCount counting : {COUNT_DATA_LINES, COUNT_FILE_LINES}) {
-                LineTally slow, fast;
-                ASSERT_TRUE(tally_lines(bytes.data(), bytes.size(), counting, most, &slow));
-                ASSERT_TRUE(tally_plain_lines(bytes.data(), bytes.size(), counting, most, &fast));
-                EXPECT_EQ(fast.numbered, slow.numbered) << bytes;
-                EXPECT_EQ(fast.data, slow.data) << bytes;
-                EXPECT_EQ(fast.end, slow.end) << bytes << " up to " << most;
-            }
+        for (int k = 0; k < 6000; k++) {
+            const std::string &alphabet = alphabets[k % 2];
+            std::uniform_int_distribution<size_t> pick(0, alphabet.size() - (k % 4 == 1 ? 1 : 5)),
+                length(0, k % 2 ? 3000 : 120);
+            std::string bytes;
+            for (size_t n = length(rng); n > 0; n--)
+                bytes += alphabet[pick(rng)];
+            if (!clean_bytes(bytes.data(), bytes.size()))
+                continue;
+            for (int most : {0, 1, 3, 40, 1 << 30})
+                for (LineCount counting : {COUNT_DATA_LINES, COUNT_FILE_LINES}) {
+                    LineTally slow, fast;
+                    ASSERT_TRUE(tally_lines(bytes.data(), bytes.size(), counting, most, &slow));
+                    ASSERT_TRUE(tally_plain_lines(bytes.data(), bytes.size(), counting, most, &fast));
+                    EXPECT_EQ(fast.numbered, slow.numbered) << form << ": " << bytes;
+                    EXPECT_EQ(fast.data, slow.data) << form << ": " << bytes;
+                    EXPECT_EQ(fast.end, slow.end) << form << ": " << bytes << " up to " << most;
+                    EXPECT_FALSE(fast.long_line) << form << ": " << bytes;
+                }
+        }
     }
+    set_vector_form(form_before);
 }
 
 // The fast count also finds the lines too long for a clean piece, as clean_bytes does.
 TEST(Pieces, FastTallyFindsLongLines)
 {
-    for (size_t n : {size_t{399}, size_t{400}, size_t{401}, size_t{450}})
-        for (const char *tail : {"\n", "", "\r\n"}) {
-            std::string bytes = "1 2\n" + std::string(n, '7') + tail + "3 4\n";
-            LineTally t;
-            ASSERT_TRUE(tally_plain_lines(bytes.data(), bytes.size(), COUNT_DATA_LINES, 1 << 30, &t));
-            EXPECT_EQ(t.long_line, !clean_bytes(bytes.data(), bytes.size())) << n << " " << tail;
-        }
+    const VectorForm form_before = vector_form();
+    for (VectorForm form : {VECTOR_BASELINE, VECTOR_AVX2}) {
+        if (!set_vector_form(form))
+            continue;
+        for (size_t n : {size_t{399}, size_t{400}, size_t{401}, size_t{450}})
+            for (const char *tail : {"\n", "", "\r\n"})
+                // Before it, lines that the wide form takes many at a time, ending anywhere in its width.
+                for (size_t lead : {size_t{0}, size_t{5}, size_t{31}, size_t{64}, size_t{70}}) {
+                    std::string bytes = "1 2\n";
+                    for (size_t i = 0; i < lead; i++)
+                        bytes += std::to_string(i) + "\n";
+                    bytes += std::string(n, '7') + tail + "3 4\n";
+                    LineTally t;
+                    ASSERT_TRUE(tally_plain_lines(bytes.data(), bytes.size(), COUNT_DATA_LINES, 1 << 30, &t));
+                    EXPECT_EQ(t.long_line, !clean_bytes(bytes.data(), bytes.size()))
+                        << form << ": " << n << " " << tail << " after " << lead;
+                }
+    }
+    set_vector_form(form_before);
 }
 
 std::atomic<int> loop_calls{0};
