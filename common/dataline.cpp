@@ -106,7 +106,7 @@ const char *next_word(LineReader *r)
     return r->word;
 }
 
-void write_words(FILE *fp, const LineReader *r, const char *first, const char *second)
+void write_words(FILE *fp, [[maybe_unused]] const LineReader *r, const char *first, const char *second)
 {
 #if defined(TALLY_STREAM_BUFFERS) && defined(TALLY_SSE2)
     // A marked line's words are copied from the stream's buffer, where nothing was stored
