@@ -213,6 +213,25 @@ void expect_same(const Outcome &o, const Outcome &one)
     EXPECT_EQ(o.written, one.written);
 }
 
+// The thread counts and piece sizes every case runs at. Where each run of a tool costs many times
+// as much (the sanitizer trees of CI), TALLY_PIECE_SWEEP=short keeps the smallest pieces, which
+// put the most lines across their ends, at 3 and 8 threads.
+bool short_sweep()
+{
+    const char *s = std::getenv("TALLY_PIECE_SWEEP");
+    return s && std::string(s) == "short";
+}
+
+std::vector<int> sweep_threads()
+{
+    return short_sweep() ? std::vector<int>{3, 8} : std::vector<int>{2, 3, 8};
+}
+
+std::vector<int> sweep_pieces(int smallest)
+{
+    return short_sweep() ? std::vector<int>{smallest} : std::vector<int>{smallest, 97, 1000};
+}
+
 class StreamPieces : public testing::TestWithParam<size_t>
 {
 };
@@ -232,8 +251,8 @@ TEST_P(StreamPieces, SameAsOnePassWhereverThePiecesEnd)
                                                                         << one.run.out << one.run.err;
                 // One thread takes the one pass whatever the settings say.
                 expect_same(run_with(tool, text, 1, 40, feed), one);
-                for (int threads : {2, 3, 8})
-                    for (int piece : {40, 97, 1000}) {
+                for (int threads : sweep_threads())
+                    for (int piece : sweep_pieces(40)) {
                         SCOPED_TRACE(
                             tool + " on a " + type_name(in) + ", " + c.name + " at line " +
                             std::to_string(at) + (feed == Feed::kFileToFile ? ", file" : ", - to -") + ", " +
@@ -386,8 +405,8 @@ TEST_P(StreamPiecesPairs, SameAsOnePassWhereverThePiecesEnd)
                 Outcome one = run_pair(tool, a, b, 1, 0, feed);
                 ASSERT_TRUE(one.run.status <= 2) << tool << ": " << c.name << "\n"
                                                  << one.run.out << one.run.err;
-                for (int threads : {2, 3, 8})
-                    for (int piece : {40, 97, 1000}) {
+                for (int threads : sweep_threads())
+                    for (int piece : sweep_pieces(40)) {
                         SCOPED_TRACE(tool + " on " + type_name(in) + "s, " + c.name + ", feed " +
                                      std::to_string(static_cast<int>(feed)) + ", " + std::to_string(threads) +
                                      " threads, pieces of " + std::to_string(piece));
@@ -466,8 +485,8 @@ TEST_P(StreamPiecesList, SameAsOnePassWhereverThePiecesEnd)
         for (bool from_stdin : {false, true}) {
             Outcome one = run_list(options, text, 1, 0, from_stdin);
             ASSERT_TRUE(one.run.status <= 1) << c.name << "\n" << one.run.out << one.run.err;
-            for (int threads : {2, 3, 8})
-                for (int piece : {30, 97, 1000}) {
+            for (int threads : sweep_threads())
+                for (int piece : sweep_pieces(30)) {
                     SCOPED_TRACE(std::string(c.name) + (options.empty() ? "" : " " + options.back()) +
                                  (from_stdin ? ", - to -, " : ", file, ") + std::to_string(threads) +
                                  " threads, pieces of " + std::to_string(piece));
