@@ -120,15 +120,19 @@ FNR == 1 { printf "!<Type> Real, Matrix[%d,%d] </Type>\n", m, n; next }
 # load falls on all of them alike. Times are kept in microseconds.
 declare -A BENCH_TIMES
 BENCH_JOBS=()
-bench_add() {  # name command
+# A job that names its output file writes a new file each run: the file of the run before is
+# removed first, untimed (overwriting it would add the kernel's truncation of it to the job).
+bench_add() {  # name command [output file]
     BENCH_JOBS+=("$1")
     BENCH_CMD[$1]=$2
+    BENCH_FRESH[$1]=${3:-}
 }
-declare -A BENCH_CMD
+declare -A BENCH_CMD BENCH_FRESH
 bench_time_all() {  # runs
     local r name s e
     for ((r = 0; r < $1; r++)); do
         for name in "${BENCH_JOBS[@]}"; do
+            [ -z "${BENCH_FRESH[$name]:-}" ] || rm -f "${BENCH_FRESH[$name]}"
             s=$(date +%s%N)
             bash -c "${BENCH_CMD[$name]}" >/dev/null
             e=$(date +%s%N)

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "messages.h"
@@ -175,10 +177,23 @@ bool tally_plain_lines(const char *bytes, size_t size, LineCount counting, int m
 namespace
 {
 
+// Bytes read in: a resize leaves them as they are, for the read to fill (no zeroing first).
+template <class T> struct Uninitialised : std::allocator<T> {
+    template <class U> struct rebind {
+        typedef Uninitialised<U> other;
+    };
+    template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <class U, class... A> void construct(U *p, A &&...a)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
+    }
+};
+typedef std::vector<char, Uninitialised<char>> Bytes;
+
 // The bytes held in memory, then the rest of the stream: the one pass goes on from a piece's
 // first byte, also on a stream that cannot go back.
 struct HeldThenRest {
-    std::vector<std::vector<char>> held;
+    std::vector<Bytes> held;
     size_t part, at;
     FILE *rest;
 };
@@ -187,7 +202,7 @@ ssize_t held_read(void *cookie, char *buf, size_t size)
 {
     HeldThenRest *h = static_cast<HeldThenRest *>(cookie);
     while (h->part < h->held.size()) {
-        const std::vector<char> &bytes = h->held[h->part];
+        const Bytes &bytes = h->held[h->part];
         if (h->at < bytes.size()) {
             size_t n = bytes.size() - h->at < size ? bytes.size() - h->at : size;
             std::memcpy(buf, bytes.data() + h->at, n);
@@ -209,14 +224,14 @@ ssize_t held_read(void *cookie, char *buf, size_t size)
 
 // The one pass over each input's held bytes, then the rest of it, from line numbers `number` on.
 // Returns the first input's last line number.
-int one_pass(LineStream *s, std::vector<std::vector<char>> *held, const int *number)
+int one_pass(LineStream *s, std::vector<Bytes> *held, const int *number)
 {
     LineReader r[2];
     FILE *fp[2];
     HeldThenRest h[2];
     for (int i = 0; i < s->inputs; i++) {
         fp[i] = s->in[i];
-        h[i] = {held ? std::move(held[i]) : std::vector<std::vector<char>>{}, 0, 0, s->in[i]};
+        h[i] = {held ? std::move(held[i]) : std::vector<Bytes>{}, 0, 0, s->in[i]};
         if (!h[i].held.empty()) {
             cookie_io_functions_t io = {held_read, nullptr, nullptr, nullptr};
             fp[i] = fopencookie(&h[i], "r", io);
@@ -238,33 +253,39 @@ int one_pass(LineStream *s, std::vector<std::vector<char>> *held, const int *num
 
 // The bytes of a piece as a stream, for the reader (and so the tool's loop) to read them as
 // they read a file.
-FILE *piece_stream(const std::vector<char> &bytes)
+FILE *piece_stream(const Bytes &bytes)
 {
     return fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
 }
 
 ssize_t append_write(void *cookie, const char *buf, size_t size)
 {
-    std::vector<char> *to = static_cast<std::vector<char> *>(cookie);
+    Bytes *to = static_cast<Bytes *>(cookie);
     to->insert(to->end(), buf, buf + size);
     return static_cast<ssize_t>(size);
 }
 
-// A quarter of a MiB is some ten thousand lines, whose hand-over costs next to nothing, and the
-// ring of all threads' pieces, with their outputs, stays within a few tens of MiB.
-constexpr size_t kStreamPieceBytes = 1 << 18;
+// Half a MiB of one input is some twenty thousand lines, whose hand-over costs next to nothing
+// (a quarter of a MiB still left a tool with little work a line waiting on it), and the ring of all
+// threads' pieces with their outputs stays within a few tens of MiB: two inputs, or a plain list
+// (whose output is more than twice its size), take a quarter.
+size_t stream_piece_bytes(const LineStream *s)
+{
+    return piece_bytes(s->inputs == 1 && !s->words ? 1 << 19 : 1 << 18);
+}
 
-enum Stage { FREE, READING, READ, COUNTING, COUNTED, CONVERTING, CONVERTED };
+// A piece of two inputs is paired after it is counted: its part of the second input is cut.
+enum Stage { FREE, READING, READ, COUNTING, COUNTED, PAIRING, PAIRED, CONVERTING, CONVERTED };
 
 struct Slot {
     Stage stage = FREE;
-    std::vector<char> in[2], out;
+    Bytes in[2], out;
     std::vector<unsigned char> carry;
     bool clean = false;   // in its bytes
-    bool counted = false; // by the reader, for two inputs
     bool printed = false; // a message came while it was converted
     bool based = false;
     int lines[2] = {0, 0}; // the reader's line count over each input's part
+    int data = 0;          // the data lines of the first input's part
     int base[2] = {0, 0};  // the line numbers before its first lines
 };
 
@@ -278,11 +299,12 @@ struct Ring {
     std::vector<Slot> slots;
     std::mutex lock;
     std::condition_variable change;
-    long long next_read = 0, next_write = 0, next_base = 0;
+    long long next_read = 0, next_pair = 0, next_write = 0, next_base = 0;
     int base_number[2]; // the line numbers before piece next_base
-    bool reading = false, writing = false, input_done = false, stop = false;
+    bool reading = false, pairing = false, writing = false, input_done = false, stop = false;
+    bool paired_all = false; // a piece that could not be paired: none after it is
     bool ended = false;              // the loop ended the run in its turn
-    std::vector<char> unfinished[2]; // what the last read left over of each input
+    Bytes unfinished[2]; // what the last read left over of each input
     bool at_end[2] = {false, false};
     // The writer's: where the output stands.
     int number[2];
@@ -295,7 +317,7 @@ struct Ring {
 // Adds up to `bytes` more of input i to what its last read left over.
 void read_more(Ring *g, int i, size_t bytes)
 {
-    std::vector<char> &v = g->unfinished[i];
+    Bytes &v = g->unfinished[i];
     size_t held = v.size();
     v.resize(held + bytes);
     size_t got = fread_unlocked(v.data() + held, 1, bytes, g->s->in[i]);
@@ -305,23 +327,21 @@ void read_more(Ring *g, int i, size_t bytes)
 
 // Moves the first n bytes of *from to *to, the rest staying in *from: the bytes are not copied,
 // only the rest is (the buffers change hands).
-void take_front(std::vector<char> *from, size_t n, std::vector<char> *to)
+void take_front(Bytes *from, size_t n, Bytes *to)
 {
     to->swap(*from);
     from->assign(to->begin() + static_cast<long>(n), to->end());
     to->resize(n);
 }
 
-// Cuts the next piece of the first input; with a second input, the part of it that holds as many
-// data lines. A piece that cannot be cut clean ends the reading: the one pass reads from it on.
+// Cuts the next piece of the first input. A piece that cannot be cut clean ends the reading: the
+// one pass reads from it on.
 void read_piece(Ring *g, Slot *slot)
 {
-    const size_t piece = piece_bytes(kStreamPieceBytes);
     slot->in[0].clear();
     slot->in[1].clear();
-    slot->counted = false;
-    read_more(g, 0, piece);
-    std::vector<char> &a = g->unfinished[0];
+    read_more(g, 0, stream_piece_bytes(g->s));
+    Bytes &a = g->unfinished[0];
     slot->clean = true;
     if (a.empty())
         return;
@@ -332,16 +352,29 @@ void read_piece(Ring *g, Slot *slot)
     if (end == 0)
         end = a.size();
     take_front(&a, end, &slot->in[0]);
-    if (g->s->inputs < 2 || !slot->clean)
-        return;
-    LineTally ta, tb;
-    slot->clean = plain_bytes(slot->in[0].data(), slot->in[0].size()) &&
-                  tally_plain_lines(slot->in[0].data(), slot->in[0].size(), g->s->counting, 1 << 30, &ta) &&
-                  !ta.long_line;
-    // The second input's part ends after its ta.data-th data line; past its end, the one pass
-    // pairs what is left, as it says when one input is short.
-    std::vector<char> &b = g->unfinished[1];
-    tb = {0, 0, 0, false};
+}
+
+// Counts a piece's lines of the first input, on any thread.
+void count_piece(const Ring *g, Slot *slot)
+{
+    const LineStream *s = g->s;
+    LineTally t;
+    slot->clean = slot->clean && (s->words || plain_bytes(slot->in[0].data(), slot->in[0].size())) &&
+                  tally_plain_lines(slot->in[0].data(), slot->in[0].size(), s->counting,
+                                    s->words ? -1 : 1 << 30, &t) &&
+                  !t.long_line;
+    slot->lines[0] = slot->clean ? t.numbered : 0;
+    slot->data = slot->clean ? t.data : 0;
+}
+
+// Cuts the part of the second input that holds as many data lines as the piece of the first,
+// the pieces in order. Past the second input's end the one pass pairs what is left, as it says
+// when one input is short.
+void pair_piece(Ring *g, Slot *slot)
+{
+    const size_t piece = stream_piece_bytes(g->s);
+    Bytes &b = g->unfinished[1];
+    LineTally tb = {0, 0, 0, false};
     while (slot->clean) {
         const void *last_break = b.empty() ? nullptr : memrchr(b.data(), '\n', b.size());
         size_t whole = g->at_end[1] ? b.size()
@@ -351,7 +384,7 @@ void read_piece(Ring *g, Slot *slot)
         // The count is the reader's only over clean bytes: the part is checked below. It goes on
         // from where the last read's count stopped, at a line break.
         LineTally more;
-        if (!tally_plain_lines(b.data() + tb.end, whole - tb.end, g->s->counting, ta.data - tb.data, &more)) {
+        if (!tally_plain_lines(b.data() + tb.end, whole - tb.end, g->s->counting, slot->data - tb.data, &more)) {
             slot->clean = false;
             break;
         }
@@ -359,7 +392,7 @@ void read_piece(Ring *g, Slot *slot)
         tb.data += more.data;
         tb.end += more.end;
         tb.long_line = tb.long_line || more.long_line;
-        if (tb.data == ta.data)
+        if (tb.data == slot->data)
             break;
         if (g->at_end[1] || b.size() > 8 * (piece + slot->in[0].size()))
             slot->clean = false;
@@ -370,9 +403,7 @@ void read_piece(Ring *g, Slot *slot)
         return;
     take_front(&b, tb.end, &slot->in[1]);
     slot->clean = plain_bytes(slot->in[1].data(), slot->in[1].size()) && !tb.long_line;
-    slot->lines[0] = ta.numbered;
     slot->lines[1] = tb.numbered;
-    slot->counted = true;
 }
 
 // Converts a piece ahead of its turn into its own output, its messages held back.
@@ -445,7 +476,7 @@ void settle_bases(Ring *g)
 {
     while (g->next_base < g->next_read) {
         Slot &slot = g->at(g->next_base);
-        if (slot.stage < COUNTED || !slot.clean)
+        if (slot.stage < PAIRED || !slot.clean)
             return;
         for (int i = 0; i < 2; i++) {
             slot.base[i] = g->base_number[i];
@@ -456,6 +487,14 @@ void settle_bases(Ring *g)
     }
 }
 
+// A thread about to work wakes one other, which may find more to do, and that one the next: so
+// each change wakes as many threads as it gives work, not all of them.
+void pass_on(Ring *g, std::unique_lock<std::mutex> *hold)
+{
+    g->change.notify_one();
+    hold->unlock();
+}
+
 void run_ring(void *ctx, int)
 {
     Ring *g = static_cast<Ring *>(ctx);
@@ -464,28 +503,27 @@ void run_ring(void *ctx, int)
         if (g->stop || (g->input_done && g->next_write == g->next_read))
             break;
         Slot &next_out = g->at(g->next_write);
-        if (!g->writing && g->next_write < g->next_read && next_out.stage >= COUNTED && !next_out.clean) {
+        if (!g->writing && g->next_write < g->next_read && next_out.stage >= PAIRED && !next_out.clean) {
             // From here on the one pass reads, once every thread is out.
             g->stop = true;
             break;
         }
         if (!g->writing && g->next_write < g->next_read && next_out.stage == CONVERTED) {
             g->writing = true;
-            hold.unlock();
+            pass_on(g, &hold);
             write_piece(g, &next_out);
             hold.lock();
             g->stop = g->ended;
             next_out.stage = FREE;
             g->writing = false;
             g->next_write++;
-            g->change.notify_all();
             continue;
         }
         Slot &next_in = g->at(g->next_read);
         if (!g->reading && !g->input_done && next_in.stage == FREE) {
             g->reading = true;
             next_in.stage = READING;
-            hold.unlock();
+            pass_on(g, &hold);
             read_piece(g, &next_in);
             hold.lock();
             g->reading = false;
@@ -498,13 +536,27 @@ void run_ring(void *ctx, int)
                 next_in.based = false;
                 g->next_read++;
             }
-            g->change.notify_all();
+            continue;
+        }
+        Slot &next_pair = g->at(g->next_pair);
+        if (g->s->inputs == 2 && !g->pairing && !g->paired_all && g->next_pair < g->next_read &&
+            next_pair.stage == COUNTED) {
+            g->pairing = true;
+            next_pair.stage = PAIRING;
+            pass_on(g, &hold);
+            pair_piece(g, &next_pair);
+            hold.lock();
+            g->pairing = false;
+            g->paired_all = !next_pair.clean;
+            next_pair.stage = PAIRED;
+            g->next_pair++;
+            settle_bases(g);
             continue;
         }
         Slot *task = nullptr;
         for (long long p = g->next_write; p < g->next_read && !task; p++) {
             Slot &slot = g->at(p);
-            if (slot.stage == READ || (slot.stage == COUNTED && slot.clean && slot.based))
+            if (slot.stage == READ || (slot.stage == PAIRED && slot.clean && slot.based))
                 task = &slot;
         }
         if (!task) {
@@ -513,26 +565,19 @@ void run_ring(void *ctx, int)
         }
         if (task->stage == READ) {
             task->stage = COUNTING;
-            hold.unlock();
-            if (task->clean && !task->counted) {
-                LineTally t;
-                task->clean = (g->s->words || plain_bytes(task->in[0].data(), task->in[0].size())) &&
-                              tally_plain_lines(task->in[0].data(), task->in[0].size(), g->s->counting,
-                                                g->s->words ? -1 : 1 << 30, &t) &&
-                              !t.long_line;
-                task->lines[0] = task->clean ? t.numbered : 0;
-            }
+            pass_on(g, &hold);
+            count_piece(g, task);
             hold.lock();
-            task->stage = COUNTED;
+            // One input needs no pairing.
+            task->stage = g->s->inputs < 2 ? PAIRED : COUNTED;
             settle_bases(g);
         } else {
             task->stage = CONVERTING;
-            hold.unlock();
+            pass_on(g, &hold);
             convert_piece(g, task);
             hold.lock();
             task->stage = CONVERTED;
         }
-        g->change.notify_all();
     }
     g->change.notify_all();
 }
@@ -626,7 +671,7 @@ int stream_lines(LineStream *s)
     if (!regular) {
         read_more(&g, 0, static_cast<size_t>(pieces_from_bytes()) + 1);
         if (g.at_end[0]) {
-            std::vector<std::vector<char>> held[2];
+            std::vector<Bytes> held[2];
             held[0].push_back(std::move(g.unfinished[0]));
             return one_pass(s, held, numbers);
         }
@@ -635,7 +680,7 @@ int stream_lines(LineStream *s)
     if (g.ended)
         return g.number[0];
     // The rest, from the first piece not written on, for the one pass.
-    std::vector<std::vector<char>> held[2];
+    std::vector<Bytes> held[2];
     for (long long p = g.next_write; p < g.next_read; p++)
         for (int i = 0; i < s->inputs; i++)
             held[i].push_back(std::move(g.at(p).in[i]));
