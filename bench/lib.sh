@@ -121,7 +121,8 @@ FNR == 1 { printf "!<Type> Real, Matrix[%d,%d] </Type>\n", m, n; next }
 declare -A BENCH_TIMES
 BENCH_JOBS=()
 # A job that names its output file writes a new file each run: the file of the run before is
-# removed first, untimed (overwriting it would add the kernel's truncation of it to the job).
+# removed and what the system still has to write is written (sync), untimed, so that neither
+# the truncation of an old output nor the write-back of earlier runs is charged to the job.
 bench_add() {  # name command [output file]
     BENCH_JOBS+=("$1")
     BENCH_CMD[$1]=$2
@@ -132,7 +133,7 @@ bench_time_all() {  # runs
     local r name s e
     for ((r = 0; r < $1; r++)); do
         for name in "${BENCH_JOBS[@]}"; do
-            [ -z "${BENCH_FRESH[$name]:-}" ] || rm -f "${BENCH_FRESH[$name]}"
+            [ -z "${BENCH_FRESH[$name]:-}" ] || { rm -f "${BENCH_FRESH[$name]}" && sync; }
             s=$(date +%s%N)
             bash -c "${BENCH_CMD[$name]}" >/dev/null
             e=$(date +%s%N)
