@@ -289,9 +289,10 @@ struct Slot {
     int base[2] = {0, 0};  // the line numbers before its first lines
 };
 
-// The pieces flow through a ring of slots: read in order (one reader at a time), counted and
-// converted on any thread, written in order (one writer at a time). Every thread takes whatever
-// is to be done next, so one thread alone still gets through.
+// The pieces flow through a ring of slots: read in order (one reader at a time), counted on any
+// thread, with two inputs paired in order (one at a time), converted on any thread, written in
+// order (one writer at a time). Every thread takes whatever is to be done next, so one thread
+// alone still gets through.
 struct Ring {
     LineStream *s;
     TypedFile out;                          // the output record, for the pieces' own streams
