@@ -9,8 +9,13 @@
 #include "messages.h"
 #include "numio.h"
 
-void write_real_entry(TypedFile *out, int k, double value)
+void write_real_entry(TypedFile *out, int k, double value, const char *word)
 {
+    if (word && out->cols <= 1) {
+        char text[kNumTextSize + 1];
+        out_printf(out->fp, "%d\t%s\n", k, e_text(value, word, text));
+        return;
+    }
     if (out->cols > 1)
         out_printf(out->fp, "%d %d\t%e\n", k / out->cols, k % out->cols, value);
     else
@@ -169,18 +174,26 @@ void read_real_entry(LineReader *r, const char *tool, int index_words, int *inde
     }
 }
 
-void read_complex_entry(LineReader *r, const char *tool, double *re, double *im)
+void read_complex_entry(LineReader *r, const char *tool, double *re, double *im, const char **words)
 {
     bool report = r->voice == READ_REPORTING;
+    const char *word[2] = {r->word, nullptr};
     if (!scan_double(r->word, re)) {
+        word[0] = nullptr;
         r->failed_words++;
         if (report)
             data_error("ERROR %s: Reading real '%s' on line %d.\n", tool, r->word, r->number);
     }
-    if (!scan_double(next_word(r), im)) {
+    word[1] = next_word(r);
+    if (!scan_double(r->word, im)) {
+        word[1] = nullptr;
         r->failed_words++;
         if (report)
             data_error("ERROR %s: Reading imaginary '%s' on line %d.\n", tool, r->word, r->number);
+    }
+    if (words) {
+        words[0] = word[0];
+        words[1] = word[1];
     }
 }
 

@@ -12,7 +12,8 @@ struct Frame;
 
 // Writes entry k of a real output by its position: "%d\t%e\n" for a vector, "%d %d\t%e\n" with
 // the row and column of entry k for a matrix (row-major, out->cols per row).
-void write_real_entry(TypedFile *out, int k, double value);
+// `word` is the text the value was read from (or null): copied when it is the value's "%e" text.
+void write_real_entry(TypedFile *out, int k, double value, const char *word = nullptr);
 
 // How the lines of an input are numbered in messages.
 enum LineCount {
@@ -67,7 +68,8 @@ void read_real_entry(LineReader *r, const char *tool, int index_words, int *inde
 // Reads a complex entry of the current data line: the real part into *re, the imaginary part
 // into *im. A part that does not convert prints "ERROR <tool>: Reading real|imaginary '%s' on
 // line %d." (nothing on a quiet reader, where tool may be null) and keeps what its variable held.
-void read_complex_entry(LineReader *r, const char *tool, double *re, double *im);
+// words, when given, get the two parts' words, null for a part that did not convert.
+void read_complex_entry(LineReader *r, const char *tool, double *re, double *im, const char **words = nullptr);
 
 // For tools that name the file in their reading messages: converts r->word with "%lf"
 // (read_int: "%d") into *value. On failure prints

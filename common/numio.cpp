@@ -21,6 +21,16 @@ namespace {
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// -v when negative, else v: the sign bit flipped, with no branch on a sign that data gives at random.
+inline double with_sign(double v, bool negative)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits ^= static_cast<uint64_t>(negative) << 63;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 // "%d" reads its digits through strtol and keeps the low bits of the long it gets; up to 18
 // digits fit a long exactly, longer runs (and leading blanks, which %d skips) go to sscanf.
 constexpr int kIntFastDigits = 18;
@@ -28,6 +38,15 @@ constexpr int kIntFastDigits = 18;
 // Exact powers of ten: every one up to 1e22 is a double.
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The doubles nearest 10^j for j from kNearPow10From to kNearPow10To, a decimal exponent's
+// bounds (the k of round_significant stays within 22 of them).
+constexpr int kNearPow10From = -17, kNearPow10To = 30;
+constexpr double kNearPow10[] = {1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6,
+                                 1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,  1e4,  1e5,  1e6,
+                                 1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16, 1e17, 1e18,
+                                 1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28, 1e29, 1e30};
+static_assert(sizeof kNearPow10 / sizeof kNearPow10[0] == kNearPow10To - kNearPow10From + 1, "one a power");
 
 // One operation on doubles must round once, to double.
 constexpr bool kExactDoubleOps = FLT_EVAL_METHOD == 0;
@@ -143,10 +162,10 @@ namespace {
 // one of the fast lanes reads, else 0 with *value as it was.
 int scan_plain_decimal(const char *word, double *value)
 {
+    // The sign without a branch: in data it is as likely one way as the other.
     const char *p = word;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-        negative = *p++ == '-';
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
     // from_chars takes no '+' and reads "inf", "nan" and a hex prefix otherwise than %lf;
     // only a word that starts like a decimal and is read to its very end is taken here.
     if (!is_digit(*p) && !(*p == '.' && is_digit(p[1])))
@@ -159,7 +178,7 @@ int scan_plain_decimal(const char *word, double *value)
         if (r.ec != std::errc() || r.ptr != end)
             return 0;
     }
-    *value = negative ? -v : v;
+    *value = with_sign(v, negative);
     return 1;
 }
 
@@ -267,18 +286,18 @@ bool round_significant(double a, int digits, uint64_t *n, int *e10)
     int e2 = static_cast<int>(bits >> 52) - 1023;  // a is in [2^e2, 2^(e2+1)) when normal
     if (e2 < -1000)
         return false;
-    // floor(e2 log10 2): the decimal exponent or one less.
+    // floor(e2 log10 2): the decimal exponent or one less, which a comparison settles with no
+    // branch (the two are about as likely). Next to a power of ten it may settle wrongly; m then
+    // falls outside [lo, hi) and the value goes the exact way.
     int e = (e2 * 78913) >> 18;
+    if (e < kNearPow10From || e + 1 > kNearPow10To)
+        return false;
+    e += a >= kNearPow10[e + 1 - kNearPow10From];
+    int k = digits - 1 - e;
+    if (k > 22 || k < -22)
+        return false;
     double lo = kPow10[digits - 1], hi = kPow10[digits];
-    double m = 0;
-    for (int attempt = 0; attempt < 2; attempt++, e++) {
-        int k = digits - 1 - e;
-        if (k > 22 || k < -22)
-            return false;
-        m = k >= 0 ? a * kPow10[k] : a / kPow10[-k];
-        if (m < hi)
-            break;
-    }
+    double m = k >= 0 ? a * kPow10[k] : a / kPow10[-k];
     if (m < lo || m >= hi || !round_near(m, n))
         return false;
     if (*n >= static_cast<uint64_t>(hi)) {  // 9.9999995 became 10.000000
@@ -316,7 +335,7 @@ char *put_digits(char *p, uint64_t n, int count)
 char *put_exponent(char *p, int e10)
 {
     *p++ = 'e';
-    *p++ = e10 < 0 ? '-' : '+';
+    *p++ = static_cast<char>('+' + 2 * (e10 < 0));  // '-' is two past '+'
     unsigned u = static_cast<unsigned>(e10 < 0 ? -e10 : e10);
     return put_digits(p, u, u >= 100 ? 3 : 2);
 }
@@ -328,8 +347,8 @@ char *put_e_short(char *p, double v)
     int e10;
     if (v == 0 || !round_significant(std::fabs(v), 7, &n, &e10))
         return nullptr;
-    if (std::signbit(v))
-        *p++ = '-';
+    *p = '-';
+    p += std::signbit(v);
     *p++ = static_cast<char>('0' + n / 1000000);
     *p++ = '.';
     p = put_digits(p, n % 1000000, 6);
@@ -414,6 +433,30 @@ inline char *put_fmt(char *p, double v, std::chars_format fmt)
 char *put_e(char *p, double v) { return put_fmt(p, v, std::chars_format::scientific); }
 char *put_f(char *p, double v) { return put_fmt(p, v, std::chars_format::fixed); }
 char *put_g(char *p, double v) { return put_fmt(p, v, std::chars_format::general); }
+
+namespace {
+
+// Whether word is "%e" of a nonzero finite value: a sign only when negative, a first digit that
+// is not 0, six more after the point, and an exponent of two digits that is not "-00".
+bool is_e_text(const char *p)
+{
+    p += *p == '-';
+    return p[0] >= '1' && p[0] <= '9' && p[1] == '.' && is_digit(p[2]) && is_digit(p[3]) && is_digit(p[4]) &&
+           is_digit(p[5]) && is_digit(p[6]) && is_digit(p[7]) && p[8] == 'e' && (p[9] == '+' || p[9] == '-') &&
+           is_digit(p[10]) && is_digit(p[11]) && p[12] == '\0' && !(p[9] == '-' && p[10] == '0' && p[11] == '0');
+}
+
+}  // namespace
+
+const char *e_text(double v, const char *word, char *buf)
+{
+    // Seven significant digits are far fewer than a double holds: the nearest double to such a
+    // decimal (what the scan gives) prints back as the same decimal.
+    if (word && is_e_text(word))
+        return word;
+    *put_e(buf, v) = '\0';
+    return buf;
+}
 
 namespace {
 

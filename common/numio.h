@@ -29,6 +29,12 @@ char *put_e(char *p, double v);
 char *put_f(char *p, double v);
 char *put_g(char *p, double v);
 
+// The "%e" text of v, where word is the text v was read from (scan_double), or null: the word
+// itself when it is already that text (a value of seven significant digits with a two-digit
+// exponent, as the tools write it, reads back to the same digits), else v's text put in buf (at
+// least kNumTextSize + 1 bytes) with a terminator. Copying such a word saves formatting it again.
+const char *e_text(double v, const char *word, char *buf);
+
 // fprintf with the same bytes, fast for plain %d %i %e %f %g %s %c and %% conversions; a format
 // with any other conversion (or a flag, width, precision or length) goes to vfprintf. Returns
 // what fprintf would: the number of bytes, or -1 when a write failed. Like the *_unlocked stdio

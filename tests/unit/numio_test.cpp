@@ -249,6 +249,35 @@ TEST(PutNumbers, RandomValuesAsPrintf)
     }
 }
 
+// e_text hands back the word it was given only when "%e" of the value read from it is that word.
+TEST(PutNumbers, ETextOfAWordAsPrintf)
+{
+    std::vector<std::string> words = {
+        "1.000000e+00", "-9.999999e+99", "1.000000e-99", "9.999999e-01", "4.940656e-01", "2.225074e-08",
+        "0.123456e+01", "+1.234567e+00", "1.000000e-00", "-1.000000e-00", "0.000000e+00", "-0.000000e+00",
+        "1.234567e+100", "1.234567E+01", "1.23456e+01", "1.2345678e+01", "1.234567e+1", "12.34567e+01",
+        "1.234567e+01x", "1.234567", "5e-03"};
+    std::mt19937_64 rng(1222);
+    std::uniform_real_distribution<double> decade(-99.0, 99.0);
+    char buf[64];
+    for (int i = 0; i < 20000; i++) {
+        double d = std::uniform_real_distribution<double>(-10, 10)(rng) * std::pow(10.0, decade(rng));
+        std::snprintf(buf, sizeof buf, "%e", d);
+        words.push_back(buf);
+        // The same digits, spelled another way.
+        buf[std::strlen(buf) - 3] ^= '+' ^ '-';
+        words.push_back(buf);
+    }
+    for (const std::string &w : words) {
+        double v = 0;
+        ASSERT_TRUE(scan_double(w.c_str(), &v)) << w;
+        char want[kNumTextSize], got[kNumTextSize + 1];
+        std::snprintf(want, sizeof want, "%e", v);
+        ASSERT_STREQ(want, e_text(v, w.c_str(), got)) << w;
+        ASSERT_STREQ(want, e_text(v, nullptr, got)) << w;
+    }
+}
+
 // The formats come through the helpers below as variables; each call site gives a literal.
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"

@@ -23,15 +23,19 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *fram
 {
     const Frame *f = static_cast<const Frame *>(frame);
     Entry *e = static_cast<Entry *>(carry);
+    char text[kNumTextSize + 1];
     while (next_data_line(r)) {
         if (!scan_int(r->word, &e->index))
             data_error("ERROR complex: Reading index '%s' on line %d.\n", r->word, r->number);
         // A matrix line carries its row and its column before the value.
         if (f->input[0]->cols > 1 && !scan_int(next_word(r), &e->index))
             data_error("ERROR complex: Reading index '%s' on line %d.\n", r->word, r->number);
-        if (!scan_double(next_word(r), &e->value))
+        const char *word = next_word(r);
+        if (!scan_double(word, &e->value)) {
             data_error("ERROR complex: Reading value '%s' on line %d.\n", r->word, r->number);
-        out_printf(out->fp, "%e\t0.0\n", e->value);
+            word = nullptr; // the value kept from the line before
+        }
+        out_printf(out->fp, "%s\t0.0\n", e_text(e->value, word, text));
     }
     return true;
 }

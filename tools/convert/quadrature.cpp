@@ -15,8 +15,9 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *fram
 {
     ComplexNum *part = static_cast<ComplexNum *>(carry);
     while (next_data_line(r)) {
-        read_complex_entry(r, static_cast<const Frame *>(frame)->tool, &part->re, &part->im);
-        write_real_entry(out, r->number - 1, part->im);
+        const char *words[2];
+        read_complex_entry(r, static_cast<const Frame *>(frame)->tool, &part->re, &part->im, words);
+        write_real_entry(out, r->number - 1, part->im, words[1]);
     }
     return true;
 }

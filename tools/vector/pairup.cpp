@@ -22,22 +22,27 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *fram
 {
     const Frame *f = static_cast<const Frame *>(frame);
     Carry *c = static_cast<Carry *>(carry);
+    char x_text[kNumTextSize + 1], y_text[kNumTextSize + 1];
     for (;;) {
+        // The words just read, when they were read: a value kept from a line before has no word.
+        const char *x_word = nullptr, *y_word = nullptr;
         bool more_a = next_data_line(&r[0]);
         if (more_a) {
             read_int(f, 0, &r[0], "index", &c->index);
             next_word(&r[0]);
-            read_double(f, 0, &r[0], "value", &c->x);
+            if (read_double(f, 0, &r[0], "value", &c->x))
+                x_word = r[0].word;
         }
         // The second file is read in every pass, also the one in which the first ended.
         bool more_b = next_data_line(&r[1]);
         if (more_b) {
             next_word(&r[1]);
-            read_double(f, 1, &r[1], "value", &c->y);
+            if (read_double(f, 1, &r[1], "value", &c->y))
+                y_word = r[1].word;
         }
         if (!more_a || !more_b)
             break;
-        out_printf(out->fp, "%e %e\n", c->x, c->y);
+        out_printf(out->fp, "%s %s\n", e_text(c->x, x_word, x_text), e_text(c->y, y_word, y_text));
     }
     return true;
 }
