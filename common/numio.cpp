@@ -446,7 +446,68 @@ bool is_e_text(const char *p)
            is_digit(p[10]) && is_digit(p[11]) && p[12] == '\0' && !(p[9] == '-' && p[10] == '0' && p[11] == '0');
 }
 
+// Whether word is "%g" of a finite value: six significant digits at most, no trailing zero after
+// a point, and the decimal exponent X deciding the layout as "%g" decides it: digits with a point
+// for -4 <= X < 6 ("0.00ddd" below 1), else "d.ddde+XX" (two exponent digits only). Zero is "0".
+bool is_g_text(const char *p)
+{
+    p += *p == '-';
+    if (p[0] == '0' && p[1] == '\0')
+        return true;
+    const char *digits = p;
+    int x;  // the decimal exponent of the first significant digit
+    if (p[0] == '0') {
+        if (p[1] != '.')
+            return false;
+        p += 2;
+        x = -1;
+        while (*p == '0') {
+            p++;
+            x--;
+        }
+        if (x < -4 || !is_digit(*p))
+            return false;
+        digits = p;
+        while (is_digit(*p))
+            p++;
+        if (p - digits > 6 || p[-1] == '0')
+            return false;
+        return *p == '\0';
+    }
+    if (!(p[0] >= '1' && p[0] <= '9'))
+        return false;
+    while (is_digit(*p))
+        p++;
+    x = static_cast<int>(p - digits) - 1;
+    int significant = x + 1;
+    if (*p == '.') {
+        const char *fraction = ++p;
+        while (is_digit(*p))
+            p++;
+        if (p == fraction || p[-1] == '0')
+            return false;
+        significant += static_cast<int>(p - fraction);
+    }
+    if (significant > 6)
+        return false;
+    if (*p == '\0')
+        return true;  // at most six digits before the point: x < 6
+    // The exponent layout: one digit before the point.
+    if (x != 0 || p[0] != 'e' || (p[1] != '+' && p[1] != '-') || !is_digit(p[2]) || !is_digit(p[3]) || p[4] != '\0')
+        return false;
+    int e = (p[2] - '0') * 10 + (p[3] - '0');
+    return p[1] == '+' ? e >= 6 : e > 4;
+}
+
 }  // namespace
+
+const char *g_text(double v, const char *word, char *buf)
+{
+    if (word && is_g_text(word))
+        return word;
+    *put_g(buf, v) = '\0';
+    return buf;
+}
 
 const char *e_text(double v, const char *word, char *buf)
 {

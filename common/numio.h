@@ -35,6 +35,10 @@ char *put_g(char *p, double v);
 // least kNumTextSize + 1 bytes) with a terminator. Copying such a word saves formatting it again.
 const char *e_text(double v, const char *word, char *buf);
 
+// The same for "%g": word itself when it is already v's "%g" text (at most six significant
+// digits, laid out as "%g" lays them out), else v's text put in buf.
+const char *g_text(double v, const char *word, char *buf);
+
 // fprintf with the same bytes, fast for plain %d %i %e %f %g %s %c and %% conversions; a format
 // with any other conversion (or a flag, width, precision or length) goes to vfprintf. Returns
 // what fprintf would: the number of bytes, or -1 when a write failed. Like the *_unlocked stdio

@@ -249,33 +249,56 @@ TEST(PutNumbers, RandomValuesAsPrintf)
     }
 }
 
-// e_text hands back the word it was given only when "%e" of the value read from it is that word.
-TEST(PutNumbers, ETextOfAWordAsPrintf)
+// e_text and g_text hand back the word they were given only when printf of the value read from
+// it gives that word.
+void check_word_texts(const char *fmt, const char *(*text)(double, const char *, char *),
+                      std::vector<std::string> words)
 {
-    std::vector<std::string> words = {
-        "1.000000e+00", "-9.999999e+99", "1.000000e-99", "9.999999e-01", "4.940656e-01", "2.225074e-08",
-        "0.123456e+01", "+1.234567e+00", "1.000000e-00", "-1.000000e-00", "0.000000e+00", "-0.000000e+00",
-        "1.234567e+100", "1.234567E+01", "1.23456e+01", "1.2345678e+01", "1.234567e+1", "12.34567e+01",
-        "1.234567e+01x", "1.234567", "5e-03"};
     std::mt19937_64 rng(1222);
     std::uniform_real_distribution<double> decade(-99.0, 99.0);
     char buf[64];
     for (int i = 0; i < 20000; i++) {
         double d = std::uniform_real_distribution<double>(-10, 10)(rng) * std::pow(10.0, decade(rng));
-        std::snprintf(buf, sizeof buf, "%e", d);
+        // Many values with few digits, which "%g" writes without an exponent or trailing zeros.
+        if (i % 2)
+            d = std::round(d * 1e4 / std::pow(10.0, std::floor(std::log10(std::fabs(d))))) /
+                std::pow(10.0, static_cast<double>(rng() % 14) - 4);
+        std::snprintf(buf, sizeof buf, fmt, d);
         words.push_back(buf);
-        // The same digits, spelled another way.
-        buf[std::strlen(buf) - 3] ^= '+' ^ '-';
-        words.push_back(buf);
+        // The same digits, spelled another way: a trailing zero, a leading zero, the other sign.
+        words.push_back(std::string(buf) + "0");
+        words.push_back("0" + std::string(buf));
+        words.push_back(buf[0] == '-' ? std::string(buf + 1) : "+" + std::string(buf));
     }
     for (const std::string &w : words) {
         double v = 0;
-        ASSERT_TRUE(scan_double(w.c_str(), &v)) << w;
+        if (!scan_double(w.c_str(), &v) || !std::isfinite(v))
+            continue;
         char want[kNumTextSize], got[kNumTextSize + 1];
-        std::snprintf(want, sizeof want, "%e", v);
-        ASSERT_STREQ(want, e_text(v, w.c_str(), got)) << w;
-        ASSERT_STREQ(want, e_text(v, nullptr, got)) << w;
+        std::snprintf(want, sizeof want, fmt, v);
+        ASSERT_STREQ(want, text(v, w.c_str(), got)) << w;
+        ASSERT_STREQ(want, text(v, nullptr, got)) << w;
     }
+}
+
+TEST(PutNumbers, ETextOfAWordAsPrintf)
+{
+    check_word_texts("%e", e_text,
+                     {"1.000000e+00", "-9.999999e+99", "1.000000e-99", "9.999999e-01", "4.940656e-01",
+                      "2.225074e-08", "0.123456e+01", "+1.234567e+00", "1.000000e-00", "-1.000000e-00",
+                      "0.000000e+00", "-0.000000e+00", "1.234567e+100", "1.234567E+01", "1.23456e+01",
+                      "1.2345678e+01", "1.234567e+1", "12.34567e+01", "1.234567", "5e-03"});
+}
+
+TEST(PutNumbers, GTextOfAWordAsPrintf)
+{
+    check_word_texts("%g", g_text,
+                     {"0", "-0", "0.0", "0.", ".5", "0.5", "0.50", "00.5", "0.0001", "0.00001", "0.0001484",
+                      "-0.0004", "0.000123456", "0.0001234567", "1", "374", "100000", "1000000", "123456",
+                      "1234567", "12.5", "12.50", "12.", "1.5e+06", "1.5e+05", "1e-05", "1e-04", "1e+06",
+                      "1e+6", "1e+00", "1e-00", "1.0e+06", "1.23457e-05", "1.234567e-05", "12e+06",
+                      "9.99999e+99", "1e-99", "1e+100", "1E+06", "+5", "-4.5e+03", "3e+03", "-4500",
+                      "4e+01", "40", "5.", "0e+00"});
 }
 
 // The formats come through the helpers below as variables; each call site gives a literal.

@@ -34,6 +34,7 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *opti
     Carry *c = static_cast<Carry *>(carry);
     WordReader list;
     word_reader_init(&list, r->fp);
+    char text[kNumTextSize + 1];
     for (WordResult got; (got = read_word(&list)) != WORD_END;) {
         if (got != WORD_OK || !scan_double_word(list.word, &c->value)) {
             c->failed = true;
@@ -44,10 +45,12 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *opti
         if (o->indexed && r->number % 2 == 1)
             continue;
         int count = o->indexed ? r->number / 2 - 1 : r->number - 1;
+        // A word already in the value's "%g" form is copied.
+        const char *value = g_text(c->value, list.word, text);
         if (o->complex_out)
-            out_printf(out->fp, "%g\t0.0\n", c->value);
+            out_printf(out->fp, "%s\t0.0\n", value);
         else
-            out_printf(out->fp, "%d \t%g\n", count, c->value);
+            out_printf(out->fp, "%d \t%s\n", count, value);
     }
     return true;
 }
