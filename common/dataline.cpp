@@ -177,7 +177,9 @@ void read_real_entry(LineReader *r, const char *tool, int index_words, int *inde
 void read_complex_entry(LineReader *r, const char *tool, double *re, double *im, const char **words)
 {
     bool report = r->voice == READ_REPORTING;
-    const char *word[2] = {r->word, nullptr};
+    const char *unasked[2];
+    const char **word = words ? words : unasked;
+    word[0] = r->word;
     if (!scan_double(r->word, re)) {
         word[0] = nullptr;
         r->failed_words++;
@@ -190,10 +192,6 @@ void read_complex_entry(LineReader *r, const char *tool, double *re, double *im,
         r->failed_words++;
         if (report)
             data_error("ERROR %s: Reading imaginary '%s' on line %d.\n", tool, r->word, r->number);
-    }
-    if (words) {
-        words[0] = word[0];
-        words[1] = word[1];
     }
 }
 

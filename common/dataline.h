@@ -12,7 +12,8 @@ struct Frame;
 
 // Writes entry k of a real output by its position: "%d\t%e\n" for a vector, "%d %d\t%e\n" with
 // the row and column of entry k for a matrix (row-major, out->cols per row).
-// `word` is the text the value was read from (or null): copied when it is the value's "%e" text.
+// `word` is the text the value was read from (or null): a vector's entry copies it when it is
+// the value's "%e" text (e_text).
 void write_real_entry(TypedFile *out, int k, double value, const char *word = nullptr);
 
 // How the lines of an input are numbered in messages.

@@ -39,8 +39,8 @@ constexpr int kIntFastDigits = 18;
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The doubles nearest 10^j for j from kNearPow10From to kNearPow10To, a decimal exponent's
-// bounds (the k of round_significant stays within 22 of them).
+// The doubles nearest 10^j for j from kNearPow10From to kNearPow10To: every power of ten next
+// to a decimal exponent that round_significant can scale by an exact power (within 22 of it).
 constexpr int kNearPow10From = -17, kNearPow10To = 30;
 constexpr double kNearPow10[] = {1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6,
                                  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,  1e4,  1e5,  1e6,
@@ -499,25 +499,22 @@ bool is_g_text(const char *p)
     return p[1] == '+' ? e >= 6 : e > 4;
 }
 
+// The word itself when it is already the text put would write for v, else that text in buf. A
+// word with at most seven significant digits has far fewer than a double holds: the nearest
+// double to it (what the scan gives) prints back as the same digits.
+const char *word_or_text(bool (*is_text)(const char *), char *(*put)(char *, double), double v,
+                         const char *word, char *buf)
+{
+    if (word && is_text(word))
+        return word;
+    *put(buf, v) = '\0';
+    return buf;
+}
+
 }  // namespace
 
-const char *g_text(double v, const char *word, char *buf)
-{
-    if (word && is_g_text(word))
-        return word;
-    *put_g(buf, v) = '\0';
-    return buf;
-}
-
-const char *e_text(double v, const char *word, char *buf)
-{
-    // Seven significant digits are far fewer than a double holds: the nearest double to such a
-    // decimal (what the scan gives) prints back as the same decimal.
-    if (word && is_e_text(word))
-        return word;
-    *put_e(buf, v) = '\0';
-    return buf;
-}
+const char *e_text(double v, const char *word, char *buf) { return word_or_text(is_e_text, put_e, v, word, buf); }
+const char *g_text(double v, const char *word, char *buf) { return word_or_text(is_g_text, put_g, v, word, buf); }
 
 namespace {
 
