@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -274,12 +275,32 @@ size_t stream_piece_bytes(const LineStream *s)
     return piece_bytes(s->inputs == 1 && !s->words ? 1 << 19 : 1 << 18);
 }
 
+// The second input is read ahead in line-aligned blocks, each counted on any thread at marks some
+// KiB apart, so that the pairing finds a piece's part by the counts and reads only the few lines
+// before its cut.
+struct Mark {
+    size_t end;         // just past a line break (or the block's end)
+    int numbered, data; // the reader's counts from the block's start
+};
+struct Block {
+    Bytes bytes;
+    std::vector<Mark> marks; // the last is the block's end
+    bool clean = false;      // in its bytes, once counted
+    bool counting = false, counted = false;
+};
+// A run of a block's bytes that is part of a piece.
+struct Span {
+    std::shared_ptr<const Block> block;
+    size_t from, to;
+};
+
 // A piece of two inputs is paired after it is counted: its part of the second input is cut.
 enum Stage { FREE, READING, READ, COUNTING, COUNTED, PAIRING, PAIRED, CONVERTING, CONVERTED };
 
 struct Slot {
     Stage stage = FREE;
     Bytes in[2], out;
+    std::vector<Span> second; // its part of the second input, until it is gathered into in[1]
     std::vector<unsigned char> carry;
     bool clean = false;   // in its bytes
     bool printed = false; // a message came while it was converted
@@ -290,13 +311,17 @@ struct Slot {
 };
 
 // The pieces flow through a ring of slots: read in order (one reader at a time), counted on any
-// thread, with two inputs paired in order (one at a time), converted on any thread, written in
-// order (one writer at a time). Every thread takes whatever is to be done next, so one thread
+// thread, with two inputs paired in order (one at a time) against the second input's blocks (read
+// in their own turn, counted on any thread), converted on any thread, written in order (one writer
+// at a time). Every thread takes whatever is to be done next, so one thread
 // alone still gets through.
 struct Ring {
     LineStream *s;
     TypedFile out;                          // the output record, for the pieces' own streams
     std::vector<unsigned char> start_carry; // what each piece's loop starts from
+    // The buffers of the second input's blocks once no piece holds them, to read into again.
+    std::mutex spare_lock;
+    std::vector<Bytes> spare;
     std::vector<Slot> slots;
     std::mutex lock;
     std::condition_variable change;
@@ -307,6 +332,11 @@ struct Ring {
     bool ended = false;              // the loop ended the run in its turn
     Bytes unfinished[2]; // what the last read left over of each input
     bool at_end[2] = {false, false};
+    // The second input read ahead of its cut, in its own turn (unfinished[1] is its reader's), in
+    // blocks from the one the pairing is in, and how much of that one it has taken.
+    std::deque<std::shared_ptr<Block>> ahead;
+    Mark taken = {0, 0, 0};
+    bool reading_ahead = false, ahead_done = false, pair_waits = false;
     // The writer's: where the output stands.
     int number[2];
     Slot &at(long long piece)
@@ -326,6 +356,14 @@ void read_more(Ring *g, int i, size_t bytes)
     g->at_end[i] = got < bytes;
 }
 
+// A thread about to work wakes one other, which may find more to do, and that one the next: so
+// each change wakes as many threads as it gives work, not all of them.
+void pass_on(Ring *g, std::unique_lock<std::mutex> *hold)
+{
+    g->change.notify_one();
+    hold->unlock();
+}
+
 // Moves the first n bytes of *from to *to, the rest staying in *from: the bytes are not copied,
 // only the rest is (the buffers change hands).
 void take_front(Bytes *from, size_t n, Bytes *to)
@@ -333,6 +371,97 @@ void take_front(Bytes *from, size_t n, Bytes *to)
     to->swap(*from);
     from->assign(to->begin() + static_cast<long>(n), to->end());
     to->resize(n);
+}
+
+// Blocks of the second input read ahead of the pairing: enough for it never to wait on a read or
+// a count, few enough to add little to the ring.
+constexpr size_t kAheadBlocks = 8;
+
+// Reads the next block of the second input, up to its last line break (one reader of it at a
+// time); the lock is held on entry and on return.
+void read_ahead(Ring *g, std::unique_lock<std::mutex> *hold)
+{
+    g->reading_ahead = true;
+    pass_on(g, hold);
+    std::shared_ptr<Block> b(new Block, [g](Block *done) {
+        std::lock_guard<std::mutex> hold_spare(g->spare_lock);
+        g->spare.push_back(std::move(done->bytes));
+        delete done;
+    });
+    {
+        // The cut hands the bytes read to the block and this room to the reader.
+        std::lock_guard<std::mutex> hold_spare(g->spare_lock);
+        if (!g->spare.empty()) {
+            b->bytes.swap(g->spare.back());
+            g->spare.pop_back();
+        }
+    }
+    read_more(g, 1, stream_piece_bytes(g->s));
+    Bytes &rest = g->unfinished[1];
+    if (!rest.empty()) {
+        size_t end = line_aligned_end(rest.data(), 0, rest.size(), rest.size(), g->at_end[1]);
+        // A line longer than the bytes read: the block is all of them, and not clean.
+        b->clean = end > 0;
+        take_front(&rest, end > 0 ? end : rest.size(), &b->bytes);
+    }
+    hold->lock();
+    g->reading_ahead = false;
+    g->ahead_done = g->at_end[1];
+    if (!b->bytes.empty())
+        g->ahead.push_back(std::move(b));
+    if (g->pair_waits)
+        g->change.notify_all();
+}
+
+// Counts a block on any thread, with a mark at the first line break past every sixteenth of a
+// piece.
+void count_block(const Ring *g, Block *b)
+{
+    const size_t mark_bytes = stream_piece_bytes(g->s) / 16 + 1;
+    const char *d = b->bytes.data();
+    const size_t n = b->bytes.size();
+    b->clean = b->clean && plain_bytes(d, n);
+    Mark m = {0, 0, 0};
+    while (b->clean && m.end < n) {
+        size_t to = n;
+        if (n - m.end > 2 * mark_bytes)
+            if (const void *line_break = std::memchr(d + m.end + mark_bytes, '\n', n - m.end - mark_bytes))
+                to = static_cast<size_t>(static_cast<const char *>(line_break) - d) + 1;
+        LineTally t;
+        b->clean = tally_plain_lines(d + m.end, to - m.end, g->s->counting, 1 << 30, &t) && !t.long_line;
+        m = {to, m.numbered + t.numbered, m.data + t.data};
+        b->marks.push_back(m);
+    }
+}
+
+// Hands the pairing the k-th block from the one it is in, counted; none past the second input's
+// end. What no other thread is at, it reads or counts here.
+std::shared_ptr<const Block> counted_block(Ring *g, size_t k)
+{
+    std::unique_lock<std::mutex> hold(g->lock);
+    for (;;) {
+        if (k < g->ahead.size()) {
+            std::shared_ptr<Block> b = g->ahead[k];
+            if (b->counted)
+                return b;
+            if (!b->counting) {
+                b->counting = true;
+                hold.unlock();
+                count_block(g, b.get());
+                hold.lock();
+                b->counted = true;
+                continue;
+            }
+        } else if (g->ahead_done) {
+            return nullptr;
+        } else if (!g->reading_ahead) {
+            read_ahead(g, &hold);
+            continue;
+        }
+        g->pair_waits = true;
+        g->change.wait(hold);
+        g->pair_waits = false;
+    }
 }
 
 // Cuts the next piece of the first input. A piece that cannot be cut clean ends the reading: the
@@ -369,48 +498,69 @@ void count_piece(const Ring *g, Slot *slot)
 }
 
 // Cuts the part of the second input that holds as many data lines as the piece of the first,
-// the pieces in order. Past the second input's end the one pass pairs what is left, as it says
-// when one input is short.
+// the pieces in order: whole blocks by their counts, then the lines up to the cut. Past the
+// second input's end the one pass pairs what is left, as it says when one input is short.
 void pair_piece(Ring *g, Slot *slot)
 {
-    const size_t piece = stream_piece_bytes(g->s);
-    Bytes &b = g->unfinished[1];
-    LineTally tb = {0, 0, 0, false};
-    while (slot->clean) {
-        const void *last_break = b.empty() ? nullptr : memrchr(b.data(), '\n', b.size());
-        size_t whole = g->at_end[1] ? b.size()
-                       : last_break
-                           ? static_cast<size_t>(static_cast<const char *>(last_break) - b.data()) + 1
-                           : 0;
-        // The count is the reader's only over clean bytes: the part is checked below. It goes on
-        // from where the last read's count stopped, at a line break.
-        LineTally more;
-        if (!tally_plain_lines(b.data() + tb.end, whole - tb.end, g->s->counting, slot->data - tb.data, &more)) {
+    const size_t most_bytes = 8 * (stream_piece_bytes(g->s) + slot->in[0].size());
+    slot->second.clear();
+    Mark taken = g->taken; // of block k
+    size_t k = 0, bytes = 0;
+    int need = slot->data, numbered = 0;
+    while (slot->clean && need > 0) {
+        std::shared_ptr<const Block> b = counted_block(g, k);
+        if (!b || !b->clean || bytes > most_bytes) {
             slot->clean = false;
             break;
         }
-        tb.numbered += more.numbered;
-        tb.data += more.data;
-        tb.end += more.end;
-        tb.long_line = tb.long_line || more.long_line;
-        if (tb.data == slot->data)
-            break;
-        if (g->at_end[1] || b.size() > 8 * (piece + slot->in[0].size()))
-            slot->clean = false;
-        else
-            read_more(g, 1, piece);
+        const Mark &last = b->marks.back();
+        if (last.data - taken.data < need) {
+            slot->second.push_back({b, taken.end, last.end});
+            bytes += last.end - taken.end;
+            need -= last.data - taken.data;
+            numbered += last.numbered - taken.numbered;
+            taken = {0, 0, 0};
+            k++;
+            continue;
+        }
+        // The first mark with enough data lines; the count goes on from the one before it.
+        size_t m = 0;
+        while (b->marks[m].data - taken.data < need)
+            m++;
+        Mark from = m > 0 && b->marks[m - 1].end > taken.end ? b->marks[m - 1] : taken;
+        LineTally t;
+        tally_plain_lines(b->bytes.data() + from.end, b->marks[m].end - from.end, g->s->counting,
+                          need - (from.data - taken.data), &t);
+        Mark cut = {from.end + t.end, from.numbered + t.numbered, from.data + t.data};
+        slot->second.push_back({b, taken.end, cut.end});
+        numbered += cut.numbered - taken.numbered;
+        need = 0;
+        taken = cut;
     }
-    if (!slot->clean)
+    if (!slot->clean) {
+        slot->second.clear();
         return;
-    take_front(&b, tb.end, &slot->in[1]);
-    slot->clean = plain_bytes(slot->in[1].data(), slot->in[1].size()) && !tb.long_line;
-    slot->lines[1] = tb.numbered;
+    }
+    std::lock_guard<std::mutex> hold(g->lock);
+    g->ahead.erase(g->ahead.begin(), g->ahead.begin() + static_cast<long>(k));
+    g->taken = taken;
+    slot->lines[1] = numbered;
+}
+
+// Puts a piece's part of the second input into its own bytes, on the thread about to read them.
+void gather_second(Slot *slot)
+{
+    for (const Span &span : slot->second)
+        slot->in[1].insert(slot->in[1].end(), span.block->bytes.begin() + static_cast<long>(span.from),
+                           span.block->bytes.begin() + static_cast<long>(span.to));
+    slot->second.clear();
 }
 
 // Converts a piece ahead of its turn into its own output, its messages held back.
 void convert_piece(const Ring *g, Slot *slot)
 {
     const LineStream *s = g->s;
+    gather_second(slot);
     slot->out.clear();
     slot->carry = g->start_carry;
     FILE *in[2] = {nullptr, nullptr};
@@ -488,14 +638,6 @@ void settle_bases(Ring *g)
     }
 }
 
-// A thread about to work wakes one other, which may find more to do, and that one the next: so
-// each change wakes as many threads as it gives work, not all of them.
-void pass_on(Ring *g, std::unique_lock<std::mutex> *hold)
-{
-    g->change.notify_one();
-    hold->unlock();
-}
-
 void run_ring(void *ctx, int)
 {
     Ring *g = static_cast<Ring *>(ctx);
@@ -537,6 +679,27 @@ void run_ring(void *ctx, int)
                 next_in.based = false;
                 g->next_read++;
             }
+            continue;
+        }
+        if (g->s->inputs == 2 && !g->reading_ahead && !g->ahead_done && !g->paired_all &&
+            g->ahead.size() < kAheadBlocks) {
+            read_ahead(g, &hold);
+            continue;
+        }
+        std::shared_ptr<Block> uncounted;
+        for (const std::shared_ptr<Block> &b : g->ahead)
+            if (!b->counting) {
+                uncounted = b;
+                break;
+            }
+        if (uncounted) {
+            uncounted->counting = true;
+            pass_on(g, &hold);
+            count_block(g, uncounted.get());
+            hold.lock();
+            uncounted->counted = true;
+            if (g->pair_waits)
+                g->change.notify_all();
             continue;
         }
         Slot &next_pair = g->at(g->next_pair);
@@ -682,11 +845,18 @@ int stream_lines(LineStream *s)
         return g.number[0];
     // The rest, from the first piece not written on, for the one pass.
     std::vector<Bytes> held[2];
-    for (long long p = g.next_write; p < g.next_read; p++)
+    for (long long p = g.next_write; p < g.next_read; p++) {
+        gather_second(&g.at(p));
         for (int i = 0; i < s->inputs; i++)
             held[i].push_back(std::move(g.at(p).in[i]));
-    for (int i = 0; i < s->inputs; i++)
-        held[i].push_back(std::move(g.unfinished[i]));
+    }
+    // The second input's blocks from where the pairing stands, then what its reader left over.
+    for (const std::shared_ptr<Block> &b : g.ahead) {
+        held[1].emplace_back(b->bytes.begin() + static_cast<long>(g.taken.end), b->bytes.end());
+        g.taken = {0, 0, 0};
+    }
+    held[0].push_back(std::move(g.unfinished[0]));
+    held[1].push_back(std::move(g.unfinished[1]));
     return one_pass(s, held, g.number);
 #endif
 }

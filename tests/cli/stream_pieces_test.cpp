@@ -313,6 +313,8 @@ const std::vector<PairCase> &pair_cases()
              // Empty lines are no lines: the numbers in the messages after them say so.
              a[100] = "\n\n" + a[100];
              b[90] = "\n" + b[90];
+             // Lines of blanks or delimiters are numbered lines that hold no data.
+             b[120] = " \t\n , ( )\n" + b[120];
              b[200] = "1 ? 3\n";
          }},
         {"the second input is shorter", kPairInputs,
@@ -341,6 +343,12 @@ const std::vector<PairCase> &pair_cases()
          {Input::kReal},
          [](std::vector<std::string> &, std::vector<std::string> &b) {
              for (std::string &l : b)
+                 l.insert(0, std::string(300, ' '));
+         }},
+        {"the first input's lines far longer",
+         {Input::kReal},
+         [](std::vector<std::string> &a, std::vector<std::string> &) {
+             for (std::string &l : a)
                  l.insert(0, std::string(300, ' '));
          }},
     };
