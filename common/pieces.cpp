@@ -373,6 +373,21 @@ void take_front(Bytes *from, size_t n, Bytes *to)
     to->resize(n);
 }
 
+// Reads more of input i and moves what is held of it, up to its last line break (white space
+// for a plain list), into *to. False when a line is longer than the bytes read: *to is all of them.
+bool cut_more(Ring *g, int i, Bytes *to)
+{
+    read_more(g, i, stream_piece_bytes(g->s));
+    Bytes &held = g->unfinished[i];
+    to->clear();
+    if (held.empty())
+        return true;
+    size_t end = g->s->words ? space_aligned_end(held.data(), held.size(), g->at_end[i])
+                             : line_aligned_end(held.data(), 0, held.size(), held.size(), g->at_end[i]);
+    take_front(&held, end > 0 ? end : held.size(), to);
+    return end > 0;
+}
+
 // Blocks of the second input read ahead of the pairing: enough for it never to wait on a read or
 // a count, few enough to add little to the ring.
 constexpr size_t kAheadBlocks = 8;
@@ -396,14 +411,7 @@ void read_ahead(Ring *g, std::unique_lock<std::mutex> *hold)
             g->spare.pop_back();
         }
     }
-    read_more(g, 1, stream_piece_bytes(g->s));
-    Bytes &rest = g->unfinished[1];
-    if (!rest.empty()) {
-        size_t end = line_aligned_end(rest.data(), 0, rest.size(), rest.size(), g->at_end[1]);
-        // A line longer than the bytes read: the block is all of them, and not clean.
-        b->clean = end > 0;
-        take_front(&rest, end > 0 ? end : rest.size(), &b->bytes);
-    }
+    b->clean = cut_more(g, 1, &b->bytes);
     hold->lock();
     g->reading_ahead = false;
     g->ahead_done = g->at_end[1];
@@ -434,6 +442,18 @@ void count_block(const Ring *g, Block *b)
     }
 }
 
+// Counts a block that no thread is at; the lock is held on entry and on return.
+void count_in_turn(Ring *g, Block *b, std::unique_lock<std::mutex> *hold)
+{
+    b->counting = true;
+    pass_on(g, hold);
+    count_block(g, b);
+    hold->lock();
+    b->counted = true;
+    if (g->pair_waits)
+        g->change.notify_all();
+}
+
 // Hands the pairing the k-th block from the one it is in, counted; none past the second input's
 // end. What no other thread is at, it reads or counts here.
 std::shared_ptr<const Block> counted_block(Ring *g, size_t k)
@@ -445,11 +465,7 @@ std::shared_ptr<const Block> counted_block(Ring *g, size_t k)
             if (b->counted)
                 return b;
             if (!b->counting) {
-                b->counting = true;
-                hold.unlock();
-                count_block(g, b.get());
-                hold.lock();
-                b->counted = true;
+                count_in_turn(g, b.get(), &hold);
                 continue;
             }
         } else if (g->ahead_done) {
@@ -468,20 +484,8 @@ std::shared_ptr<const Block> counted_block(Ring *g, size_t k)
 // one pass reads from it on.
 void read_piece(Ring *g, Slot *slot)
 {
-    slot->in[0].clear();
     slot->in[1].clear();
-    read_more(g, 0, stream_piece_bytes(g->s));
-    Bytes &a = g->unfinished[0];
-    slot->clean = true;
-    if (a.empty())
-        return;
-    size_t end = g->s->words ? space_aligned_end(a.data(), a.size(), g->at_end[0])
-                             : line_aligned_end(a.data(), 0, a.size(), a.size(), g->at_end[0]);
-    // A line longer than the bytes read: the piece is all of them, and not clean.
-    slot->clean = end > 0;
-    if (end == 0)
-        end = a.size();
-    take_front(&a, end, &slot->in[0]);
+    slot->clean = cut_more(g, 0, &slot->in[0]);
 }
 
 // Counts a piece's lines of the first input, on any thread.
@@ -693,13 +697,7 @@ void run_ring(void *ctx, int)
                 break;
             }
         if (uncounted) {
-            uncounted->counting = true;
-            pass_on(g, &hold);
-            count_block(g, uncounted.get());
-            hold.lock();
-            uncounted->counted = true;
-            if (g->pair_waits)
-                g->change.notify_all();
+            count_in_turn(g, uncounted.get(), &hold);
             continue;
         }
         Slot &next_pair = g->at(g->next_pair);

@@ -351,6 +351,17 @@ const std::vector<PairCase> &pair_cases()
              for (std::string &l : a)
                  l.insert(0, std::string(300, ' '));
          }},
+        {"the second input shorter, its data a whole number of pieces: its last read ends at its end",
+         {Input::kReal},
+         [](std::vector<std::string> &, std::vector<std::string> &b) {
+             // 200 lines of 20 bytes: 4,000 bytes, 100 pieces of 40 and 4 of 1,000.
+             b.resize(200);
+             for (size_t k = 0; k < b.size(); k++) {
+                 char line[64];
+                 std::snprintf(line, sizeof line, "%-4zu %14.6e\n", k, 0.5 + static_cast<double>(k));
+                 b[k] = line;
+             }
+         }},
     };
     return all;
 }
