@@ -120,9 +120,12 @@ FNR == 1 { printf "!<Type> Real, Matrix[%d,%d] </Type>\n", m, n; next }
 # load falls on all of them alike. Times are kept in microseconds.
 declare -A BENCH_TIMES
 BENCH_JOBS=()
-# A job that names its output file writes a new file each run: the file of the run before is
-# removed and what the system still has to write is written (sync), untimed, so that neither
-# the truncation of an old output nor the write-back of earlier runs is charged to the job.
+# A job that names its output file writes a new file each run: what the system still has to write
+# is written (sync) and then the file of the run before is removed, untimed, so that neither the
+# write-back of earlier runs nor the truncation of an old output is charged to the job. The file
+# goes last so that the memory it frees is at hand for the job's writes: a virtual machine may hand
+# memory that stays free for a few seconds back to its host, and the first touch of such memory
+# costs several times the write itself (bench/notes.md).
 bench_add() {  # name command [output file]
     BENCH_JOBS+=("$1")
     BENCH_CMD[$1]=$2
@@ -133,7 +136,7 @@ bench_time_all() {  # runs
     local r name s e
     for ((r = 0; r < $1; r++)); do
         for name in "${BENCH_JOBS[@]}"; do
-            [ -z "${BENCH_FRESH[$name]:-}" ] || { rm -f "${BENCH_FRESH[$name]}" && sync; }
+            [ -z "${BENCH_FRESH[$name]:-}" ] || { sync && rm -f "${BENCH_FRESH[$name]}"; }
             s=$(date +%s%N)
             bash -c "${BENCH_CMD[$name]}" >/dev/null
             e=$(date +%s%N)
