@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "fft.h"
-#include "threads.h"
+#include "base/threads.h"
 
 namespace {
 

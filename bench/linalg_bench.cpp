@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "cmatrix.h"
-#include "dataline.h"
+#include "linalg/cmatrix.h"
+#include "io/dataline.h"
 #include "datafile.h"
-#include "dataline.h"
-#include "elimination.h"
-#include "frame.h"
+#include "io/dataline.h"
+#include "linalg/elimination.h"
+#include "frame/frame.h"
 #include "numio.h"
-#include "threads.h"
+#include "base/threads.h"
 
 namespace {
 

@@ -17,15 +17,18 @@ install(FILES ${man_dir}/tally-data.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES ${man_dir}/tally-works.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tally-works)
 
-# Inside the tree the headers are found in common/; installed, they live in include/tallyworks/ and
-# are reached as <tallyworks/datafile.h> or, as the tools write it, "datafile.h".
+# Only the public API is installed: the root headers of common/ and the fixed sizes they include,
+# in include/tallyworks/, reached as <tallyworks/datafile.h> or, as the tools write it,
+# "datafile.h". The layers' own headers stay inside the tree.
+set(TALLY_PUBLIC_HEADERS datafile.h complexnum.h textutil.h fft.h numio.h)
 set_property(TARGET tally PROPERTY INTERFACE_INCLUDE_DIRECTORIES
              "$<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/common>"
              "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>"
              "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tallyworks>")
 install(TARGETS tally EXPORT TallyWorksTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/common/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tallyworks
-        FILES_MATCHING PATTERN "*.h")
+list(TRANSFORM TALLY_PUBLIC_HEADERS PREPEND ${CMAKE_SOURCE_DIR}/common/ OUTPUT_VARIABLE public_headers)
+install(FILES ${public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tallyworks)
+install(FILES ${CMAKE_SOURCE_DIR}/common/base/sizes.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tallyworks/base)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/TallyWorks)
 install(EXPORT TallyWorksTargets NAMESPACE TallyWorks:: DESTINATION ${package_dir})

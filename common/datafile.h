@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "base/sizes.h"
+
 // A data file as opened for reading or writing. As read, a vector has rows -1 and cols 0;
 // a matrix has the two dimensions of its type header. fp is null when the open failed.
 struct TypedFile {
@@ -11,14 +13,6 @@ struct TypedFile {
     char dtype;  // 'R' real or 'C' complex
     FILE *fp;
 };
-
-// Size of the line buffer the tools hand to Read_Line; a logical line holds at most 499 characters.
-constexpr int kLineSize = 500;
-// Bounds of the tag name and contents buffers of xml_parse; longer text is cut, never overrun.
-constexpr int kTagSize = 1024;
-constexpr int kContentsSize = 4096;
-// The delimiter set that splits the words of a data line.
-constexpr const char *kDataDelims = " \t,()";
 
 // Opens path for reading and interprets its type header, leaving the stream at the first data
 // line. Prints the reader's warnings; a bad matrix dimension prints its error and exits 1.

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "datafile.h"
+#include "base/sizes.h"
 
 // Text helpers: each works on a terminated string in place, allocates nothing and prints nothing.
 

@@ -6,7 +6,11 @@
 
 # The library's functions, each with the shared texts it prints and the functions it calls. A
 # definition is a signature, a line "{" and a body up to a line "}".
-file(GLOB lib_sources ${SOURCES}/common/*.cpp)
+# Every layer's sources: the library lives in the folders of common/.
+file(GLOB_RECURSE lib_sources ${SOURCES}/common/*.cpp)
+if(NOT lib_sources)
+  message(FATAL_ERROR "no library sources found under ${SOURCES}/common")
+endif()
 set(functions "")
 foreach(src ${lib_sources})
   file(READ ${src} code)
@@ -72,6 +76,9 @@ endforeach()
 set(ruled_out "\"ERROR ringplot: Output file name too long (the limit is ")
 
 file(GLOB sources ${SOURCES}/tools/*/*.cpp)
+if(NOT sources)
+  message(FATAL_ERROR "no tool sources found under ${SOURCES}/tools")
+endif()
 set(missing "")
 set(checked 0)
 foreach(src ${sources})
@@ -154,5 +161,8 @@ endforeach()
 if(missing)
   list(JOIN missing "\n  " report)
   message(FATAL_ERROR "messages missing from docs/man:\n  ${report}")
+endif()
+if(checked EQUAL 0 OR NOT functions)
+  message(FATAL_ERROR "no messages read: the check found no text to compare")
 endif()
 message("${checked} messages found in their pages")

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
+#include "frame/frame.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "datafile.h"
-#include "dataline.h"
-#include "frame.h"
+#include "io/dataline.h"
+#include "frame/frame.h"
 #include "numio.h"
 
 static std::string g_path;

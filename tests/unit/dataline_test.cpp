@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dataline.h"
+#include "io/dataline.h"
 #include "numio.h"
 #include "tempdir.h"
 

@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "elimination.h"
-#include "fastpath.h"
+#include "linalg/elimination.h"
+#include "kernels/fastpath.h"
 #include "tempdir.h"
-#include "threads.h"
+#include "base/threads.h"
 
 namespace {
 

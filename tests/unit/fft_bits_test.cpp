@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fastpath.h"
+#include "kernels/fastpath.h"
 #include "fft.h"
 #include "light_sweep.h"
 #include "fft_reference.h"
-#include "threads.h"
+#include "base/threads.h"
 
 namespace {
 

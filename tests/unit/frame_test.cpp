@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frame.h"
-#include "messages.h"
+#include "frame/frame.h"
+#include "base/messages.h"
 #include "tempdir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pieces.h"
+#include "stream/pieces.h"
 
 #include <atomic>
 #include <cstdio>
@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "messages.h"
+#include "base/messages.h"
 #include "numio.h"
 #include "tempdir.h"
-#include "threads.h"
+#include "base/threads.h"
 
 namespace
 {

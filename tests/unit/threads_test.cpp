@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "threads.h"
+#include "base/threads.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dataline.h"
+#include "io/dataline.h"
 #include "tempdir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "complexnum.h"
-#include "dataline.h"
-#include "frame.h"
-#include "pieces.h"
+#include "io/dataline.h"
+#include "frame/frame.h"
+#include "stream/pieces.h"
 
 static const char kUsage[] =
     "quadrature input [output]";

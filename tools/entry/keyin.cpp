@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dataline.h"
-#include "frame.h"
-#include "messages.h"
+#include "io/dataline.h"
+#include "frame/frame.h"
+#include "base/messages.h"
 #include "numio.h"
 
 static const char kUsage[] =

@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dataline.h"
-#include "frame.h"
-#include "messages.h"
+#include "io/dataline.h"
+#include "frame/frame.h"
+#include "base/messages.h"
 #include "numio.h"
-#include "pieces.h"
+#include "stream/pieces.h"
 
 static const char kUsage[] =
     "packlist [-c] [-i] list [output]";

@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "dataline.h"
-#include "frame.h"
-#include "messages.h"
-#include "pieces.h"
+#include "io/dataline.h"
+#include "frame/frame.h"
+#include "base/messages.h"
+#include "stream/pieces.h"
 
 static const char kUsage[] =
     "unpacklist input [output]";

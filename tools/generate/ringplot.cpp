@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame.h"
-#include "messages.h"
+#include "frame/frame.h"
+#include "base/messages.h"
 #include "numio.h"
 
 static const char kUsage[] =

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../../common/msgstream.h"
-#include "../../common/stdfds.h"
+#include "../../common/base/msgstream.h"
+#include "../../common/base/stdfds.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cmatrix.h"
-#include "dataline.h"
-#include "elimination.h"
-#include "frame.h"
-#include "messages.h"
+#include "linalg/cmatrix.h"
+#include "io/dataline.h"
+#include "linalg/elimination.h"
+#include "frame/frame.h"
+#include "base/messages.h"
 #include "numio.h"
 
 static const char kUsage[] =

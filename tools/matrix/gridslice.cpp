@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "dataline.h"
-#include "frame.h"
+#include "io/dataline.h"
+#include "frame/frame.h"
 #include "numio.h"
 
 static const char kUsage[] =

@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cmatrix.h"
-#include "elimination.h"
-#include "frame.h"
+#include "linalg/cmatrix.h"
+#include "linalg/elimination.h"
+#include "frame/frame.h"
 
 static const char kUsage[] =
     "gridvolume input";

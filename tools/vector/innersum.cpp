@@ -2,10 +2,10 @@
 #include <cstdio>
 
 #include "complexnum.h"
-#include "dataline.h"
-#include "frame.h"
+#include "io/dataline.h"
+#include "frame/frame.h"
 #include "numio.h"
-#include "pieces.h"
+#include "stream/pieces.h"
 
 // hermsum is this file built with TALLY_HERMSUM=1: it conjugates the second operand.
 #ifndef TALLY_HERMSUM

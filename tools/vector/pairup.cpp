@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "dataline.h"
-#include "frame.h"
+#include "io/dataline.h"
+#include "frame/frame.h"
 #include "numio.h"
-#include "pieces.h"
+#include "stream/pieces.h"
 
 static const char kUsage[] =
     "pairup xfile yfile [output]";

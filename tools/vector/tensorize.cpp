@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "complexnum.h"
-#include "dataline.h"
-#include "frame.h"
+#include "io/dataline.h"
+#include "frame/frame.h"
 #include "numio.h"
 
 static const char kUsage[] =

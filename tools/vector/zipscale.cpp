@@ -1,10 +1,10 @@
 #include <cstdio>
 
 #include "complexnum.h"
-#include "dataline.h"
-#include "frame.h"
+#include "io/dataline.h"
+#include "frame/frame.h"
 #include "numio.h"
-#include "pieces.h"
+#include "stream/pieces.h"
 
 static const char kUsage[] =
     "zipscale first second [output]";

@@ -1,4 +1,4 @@
-#include "elimination.h"
+#include "linalg/elimination.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "messages.h"
-#include "threads.h"
+#include "base/messages.h"
+#include "base/threads.h"
 
 namespace {
 

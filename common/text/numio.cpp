@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fastpath.h"
+#include "kernels/fastpath.h"
 
 // Plain decimal words and finite values take a fast road; anything else is handed to sscanf /
 // snprintf, so an odd word or value never depends on the fast road being right. The fast road

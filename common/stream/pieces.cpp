@@ -1,4 +1,4 @@
-#include "pieces.h"
+#include "stream/pieces.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "messages.h"
-#include "threads.h"
+#include "base/messages.h"
+#include "base/threads.h"
 
 #if !defined(TALLY_NO_THREADS)
 #include <condition_variable>

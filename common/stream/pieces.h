@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dataline.h"
-#include "fastpath.h"
+#include "io/dataline.h"
+#include "kernels/fastpath.h"
 
 // Line-aligned pieces: a large input cut into runs of whole lines that several threads read at
 // once. A piece is "clean" when nothing in it can reach past its own lines or print a message:

@@ -1,7 +1,7 @@
 #include "fft.h"
 
-#include "fastpath.h"
-#include "threads.h"
+#include "kernels/fastpath.h"
+#include "base/threads.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "messages.h"
+#include "base/messages.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <string>
 
-#include "msgstream.h"
+#include "base/msgstream.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #define TALLY_CMATRIX_H
 
 #include "complexnum.h"
-#include "fastpath.h"
-#include "frame.h"
+#include "kernels/fastpath.h"
+#include "frame/frame.h"
 
 // Complex matrices as gridrecip and gridvolume hold them.
 //

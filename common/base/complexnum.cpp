@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "messages.h"
+#include "base/messages.h"
 
 namespace {
 

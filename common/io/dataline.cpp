@@ -1,12 +1,12 @@
-#include "dataline.h"
+#include "io/dataline.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "fastpath.h"
-#include "frame.h"
-#include "messages.h"
+#include "kernels/fastpath.h"
+#include "frame/frame.h"
+#include "base/messages.h"
 #include "numio.h"
 
 void write_real_entry(TypedFile *out, int k, double value, const char *word)

@@ -1,4 +1,4 @@
-#include "frame.h"
+#include "frame/frame.h"
 
 #include <csignal>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "messages.h"
-#include "stdfds.h"
-#include "stdinput.h"
+#include "base/messages.h"
+#include "base/stdfds.h"
+#include "io/stdinput.h"
 
 namespace {
 bool stdout_was_closed = false;

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "fastpath.h"
-#include "fatal.h"
-#include "messages.h"
+#include "kernels/fastpath.h"
+#include "base/fatal.h"
+#include "base/messages.h"
 #include "numio.h"
 #include "textutil.h"
 

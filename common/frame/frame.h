@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "datafile.h"
-#include "fatal.h"
+#include "base/fatal.h"
 
 // Every file name is held in a buffer of this size: at most 998 characters and a terminator.
 constexpr int kNameSize = 999;

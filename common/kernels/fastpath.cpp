@@ -1,4 +1,4 @@
-#include "fastpath.h"
+#include "kernels/fastpath.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "cmatrix.h"
+#include "linalg/cmatrix.h"
 
 #include <sys/stat.h>
 
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "dataline.h"
-#include "pieces.h"
-#include "threads.h"
+#include "io/dataline.h"
+#include "stream/pieces.h"
+#include "base/threads.h"
 
 int padded_width(int n)
 {

@@ -1,4 +1,4 @@
-#include "stdinput.h"
+#include "io/stdinput.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "messages.h"
+#include "base/messages.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #ifndef TALLY_ELIMINATION_H
 #define TALLY_ELIMINATION_H
 
-#include "cmatrix.h"
+#include "linalg/cmatrix.h"
 
 // The eliminations of gridrecip and gridvolume, on complex rows as read_crows lays them out
 // (runs of padded_width(n) doubles). The row updates of a step, and those of the end of a block

@@ -1,8 +1,8 @@
-#include "fatal.h"
+#include "base/fatal.h"
 
 #include <cstdarg>
 
-#include "messages.h"
+#include "base/messages.h"
 
 // The end of every fatal message: its tail, then the messages flushed and the status.
 [[noreturn]] static void end_run(const char *tail)
