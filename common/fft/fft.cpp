@@ -1,7 +1,8 @@
 #include "fft.h"
 
-#include "kernels/fastpath.h"
+#include "base/messages.h"
 #include "base/threads.h"
+#include "fft/stages.h"
 
 #include <atomic>
 #include <cmath>
@@ -197,7 +198,7 @@ void fft_init(int N, double *T1, double *T2)
         return;
     }
     if (N >= 2503)
-        std::printf("\t(Note: %d is not a perfect power of two.)\n\t( FFT may not be as efficient.)\n", N);
+        msg_printf("\t(Note: %d is not a perfect power of two.)\n\t( FFT may not be as efficient.)\n", N);
     MRFFT_INIT(N, T1, T2);
     FFT_STATE = 2;
     FFT_SIZE = N;
@@ -446,7 +447,7 @@ void MRFFT(ComplexNum *x, ComplexNum *y, int N, int direction, double *T1, doubl
     for (int i = 0; i < 4; i++) {
         work[i] = static_cast<double *>(std::malloc(sizeof(double) * N));
         if (!work[i]) {
-            std::printf("ERROR:%c Not Enough MEMORY Failure MRFFT %s%d.\n", kBell, names[i], i / 2);
+            msg_printf("ERROR:%c Not Enough MEMORY Failure MRFFT %s%d.\n", kBell, names[i], i / 2);
             missing = true;
         }
     }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "kernels/fastpath.h"
+#include "text/linescan.h"
 #include "base/fatal.h"
 #include "base/messages.h"
 #include "numio.h"

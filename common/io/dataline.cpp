@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kernels/fastpath.h"
+#include "kernels/bytescan.h"
+#include "text/linescan.h"
 #include "frame/frame.h"
 #include "base/messages.h"
 #include "numio.h"
@@ -113,7 +114,7 @@ const char *next_word(LineReader *r)
 
 void write_words(FILE *fp, [[maybe_unused]] const LineReader *r, const char *first, const char *second)
 {
-#if defined(TALLY_STREAM_BUFFERS) && defined(TALLY_SSE2)
+#if defined(TALLY_STREAM_BUFFERS) && defined(TALLY_VECTOR_CODE)
     // A marked line's words are copied from the stream's buffer, where nothing was stored
     // lately, not from the line just stored (a wide load of it would wait for those stores), in
     // sixteen-byte pieces that may run past the word's end but stay inside the bytes read. The
@@ -130,12 +131,7 @@ void write_words(FILE *fp, [[maybe_unused]] const LineReader *r, const char *fir
             int start = static_cast<int>(word - r->line);
             int len = __builtin_ctzll(stops >> start);
             const char *from = source + start;
-            // The first piece unconditionally: most words are shorter than it.
-            int k = 0;
-            do
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(at + k),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k)));
-            while ((k += 16) < len);
+            copy_in_pieces(at, from, len);
             at[len] = after;
             at += len + 1;
         };

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/messages.h"
+#include "base/fatal.h"
 
 namespace {
 
@@ -74,8 +74,7 @@ int copy_fd = -1;  // the copy of standard input, for stdin_reopen_read
 
 [[noreturn]] void no_copy()
 {
-    msg_printf("ERROR: Can't keep a copy of standard input.\n");
-    msg_exit(1);
+    fatal("ERROR: Can't keep a copy of standard input.");
 }
 
 }  // namespace

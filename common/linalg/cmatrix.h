@@ -2,7 +2,7 @@
 #define TALLY_CMATRIX_H
 
 #include "complexnum.h"
-#include "kernels/fastpath.h"
+#include "kernels/rows.h"
 #include "frame/frame.h"
 
 // Complex matrices as gridrecip and gridvolume hold them.

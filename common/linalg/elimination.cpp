@@ -9,6 +9,7 @@
 
 #include "base/messages.h"
 #include "base/threads.h"
+#include "kernels/rows.h"
 
 namespace {
 

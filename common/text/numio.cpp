@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kernels/fastpath.h"
+#include "kernels/bytescan.h"
+#include "text/streamwindow.h"
 
 // Plain decimal words and finite values take a fast road; anything else is handed to sscanf /
 // snprintf, so an odd word or value never depends on the fast road being right. The fast road

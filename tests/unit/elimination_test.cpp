@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "linalg/elimination.h"
-#include "kernels/fastpath.h"
+#include "kernels/vectorform.h"
 #include "tempdir.h"
 #include "base/threads.h"
 

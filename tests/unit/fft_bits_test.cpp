@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernels/fastpath.h"
+#include "kernels/vectorform.h"
 #include "fft.h"
 #include "light_sweep.h"
 #include "fft_reference.h"

@@ -1,5 +1,9 @@
 #include "stream/pieces.h"
 
+#include "kernels/vectorform.h"
+#include "stream/ring.h"
+#include "stream/termsum.h"
+
 #include <atomic>
 #include <cstdio>
 #include <random>

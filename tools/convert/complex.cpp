@@ -4,7 +4,7 @@
 #include "frame/frame.h"
 #include "base/messages.h"
 #include "numio.h"
-#include "stream/pieces.h"
+#include "stream/ring.h"
 
 static const char kUsage[] =
     "complex input [output]";

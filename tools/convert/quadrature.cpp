@@ -1,7 +1,7 @@
 #include "complexnum.h"
 #include "io/dataline.h"
 #include "frame/frame.h"
-#include "stream/pieces.h"
+#include "stream/ring.h"
 
 static const char kUsage[] =
     "quadrature input [output]";

@@ -3,7 +3,7 @@
 #include "io/dataline.h"
 #include "frame/frame.h"
 #include "base/messages.h"
-#include "stream/pieces.h"
+#include "stream/ring.h"
 
 static const char kUsage[] =
     "unpacklist input [output]";

@@ -5,7 +5,8 @@
 #include "io/dataline.h"
 #include "frame/frame.h"
 #include "numio.h"
-#include "stream/pieces.h"
+#include "stream/ring.h"
+#include "stream/termsum.h"
 
 // hermsum is this file built with TALLY_HERMSUM=1: it conjugates the second operand.
 #ifndef TALLY_HERMSUM

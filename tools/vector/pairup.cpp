@@ -3,7 +3,7 @@
 #include "io/dataline.h"
 #include "frame/frame.h"
 #include "numio.h"
-#include "stream/pieces.h"
+#include "stream/ring.h"
 
 static const char kUsage[] =
     "pairup xfile yfile [output]";

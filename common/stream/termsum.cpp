@@ -1,0 +1,62 @@
+#include "stream/termsum.h"
+
+#include <cstring>
+
+#include "base/fatal.h"
+
+namespace
+{
+
+struct TermSum {
+    ComplexNum *sum;
+    unsigned char part[sizeof(ComplexNum)]; // a term cut between two writes
+    size_t held;
+};
+
+ssize_t add_terms(void *cookie, const char *buf, size_t size)
+{
+    const size_t whole = size;
+    TermSum *t = static_cast<TermSum *>(cookie);
+    // Whole terms straight from the bytes while none is cut.
+    for (; t->held == 0 && size >= sizeof(ComplexNum);
+         buf += sizeof(ComplexNum), size -= sizeof(ComplexNum)) {
+        ComplexNum term;
+        std::memcpy(&term, buf, sizeof term);
+        t->sum->re += term.re;
+        t->sum->im += term.im;
+    }
+    for (size_t n = size; n > 0;) {
+        size_t take = sizeof t->part - t->held < n ? sizeof t->part - t->held : n;
+        std::memcpy(t->part + t->held, buf, take);
+        t->held += take;
+        buf += take;
+        n -= take;
+        if (t->held == sizeof t->part) {
+            ComplexNum term;
+            std::memcpy(&term, t->part, sizeof term);
+            t->sum->re += term.re;
+            t->sum->im += term.im;
+            t->held = 0;
+        }
+    }
+    return static_cast<ssize_t>(whole);
+}
+
+int close_terms(void *cookie)
+{
+    delete static_cast<TermSum *>(cookie);
+    return 0;
+}
+
+} // namespace
+
+FILE *open_term_sum(ComplexNum *sum)
+{
+    TermSum *t = new TermSum{sum, {}, 0};
+    cookie_io_functions_t io = {nullptr, add_terms, nullptr, close_terms};
+    FILE *fp = fopencookie(t, "w", io);
+    if (!fp)
+        fatal("ERROR: No memory for the input.");
+    std::setvbuf(fp, nullptr, _IOFBF, 1 << 16);
+    return fp;
+}
