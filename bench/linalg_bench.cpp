@@ -108,7 +108,7 @@ void BM_Invert(benchmark::State &state)
         state.PauseTiming();
         work = start;
         state.ResumeTiming();
-        INVERT_CMATRIX(work.data(), n, inverse_row.data());
+        INVERT_CMATRIX("gridrecip", work.data(), n, inverse_row.data());
         benchmark::DoNotOptimize(inverse_row.data());
     }
     set_thread_count(0);
@@ -126,10 +126,10 @@ void BM_Det(benchmark::State &state)
         state.ResumeTiming();
         // What gridvolume runs: a real matrix goes the real way.
         if (state.range(1) != 0) {
-            ComplexNum d = DET_CMATRIX(work.data(), n);
+            ComplexNum d = DET_CMATRIX("gridvolume", work.data(), n);
             benchmark::DoNotOptimize(d);
         } else {
-            double d = real_determinant(work.data(), n);
+            double d = real_determinant("gridvolume", work.data(), n);
             benchmark::DoNotOptimize(d);
         }
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/alloc.h"
 #include "base/messages.h"
 #include "base/stdfds.h"
 #include "io/stdinput.h"
@@ -270,24 +271,9 @@ void frame_check_shape(const Frame *f, long long rows, long long cols)
         fatal("ERROR %s: Matrix dimensions %lld x %lld are out of range.", f->tool, rows, cols);
 }
 
-// More than the machine's memory is refused before the asking: the system may grant it and
-// end the run half-way when the pages are used.
-static bool fits_memory(unsigned long long bytes)
-{
-    long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
-    return pages <= 0 || page_size <= 0 ||
-           bytes / static_cast<unsigned long long>(page_size) < static_cast<unsigned long long>(pages);
-}
-
 void *frame_alloc(const Frame *f, long long count, size_t size)
 {
-    // calloc(0) may give null; one spare entry keeps null meaning failure.
-    bool sane = count >= 0 && static_cast<unsigned long long>(count) < SIZE_MAX / size - 1 &&
-                fits_memory((static_cast<unsigned long long>(count) + 1) * size);
-    void *block = sane ? std::calloc(static_cast<size_t>(count) + 1, size) : nullptr;
-    if (!block)
-        fatal("ERROR %s: No memory.", f->tool);
-    return block;
+    return checked_zeroed(f->tool, count, size);
 }
 
 void frame_close(const Frame *f, TypedFile *out)

@@ -6,7 +6,6 @@
 
 #include "kernels/bytescan.h"
 #include "text/linescan.h"
-#include "frame/frame.h"
 #include "base/messages.h"
 #include "numio.h"
 
@@ -191,33 +190,32 @@ void read_complex_entry(LineReader *r, const char *tool, double *re, double *im,
     }
 }
 
-static void report_word(const Frame *f, int input, const LineReader *r, const char *what)
+static void report_word(const char *tool, const char *file, const LineReader *r, const char *what)
 {
-    data_error("ERROR %s: Reading %s '%s' on line %d of file '%s'.\n", f->tool, what, r->word, r->number,
-               f->input_name[input]);
+    data_error("ERROR %s: Reading %s '%s' on line %d of file '%s'.\n", tool, what, r->word, r->number, file);
 }
 
-bool read_double(const Frame *f, int input, const LineReader *r, const char *what, double *value)
+bool read_double(const char *tool, const char *file, const LineReader *r, const char *what, double *value)
 {
     if (scan_double(r->word, value))
         return true;
-    report_word(f, input, r, what);
+    report_word(tool, file, r, what);
     return false;
 }
 
-bool read_int(const Frame *f, int input, const LineReader *r, const char *what, int *value)
+bool read_int(const char *tool, const char *file, const LineReader *r, const char *what, int *value)
 {
     if (scan_int(r->word, value))
         return true;
-    report_word(f, input, r, what);
+    report_word(tool, file, r, what);
     return false;
 }
 
-void read_complex(const Frame *f, int input, LineReader *r, ComplexNum *part)
+void read_complex(const char *tool, const char *file, LineReader *r, ComplexNum *part)
 {
-    read_double(f, input, r, "real", &part->re);
+    read_double(tool, file, r, "real", &part->re);
     next_word(r);
-    read_double(f, input, r, "imaginary", &part->im);
+    read_double(tool, file, r, "imaginary", &part->im);
 }
 
 void word_reader_init(WordReader *w, FILE *fp)

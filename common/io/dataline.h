@@ -6,8 +6,6 @@
 #include "complexnum.h"
 #include "datafile.h"
 
-struct Frame;
-
 // Data lines, words and entries as the tools read and write them.
 
 // Writes entry k of a real output by its position: "%d\t%e\n" for a vector, "%d %d\t%e\n" with
@@ -74,14 +72,14 @@ void read_complex_entry(LineReader *r, const char *tool, double *re, double *im,
 
 // For tools that name the file in their reading messages: converts r->word with "%lf"
 // (read_int: "%d") into *value. On failure prints
-// "ERROR <tool>: Reading <what> '<word>' on line <number> of file '<name of input>'." and
+// "ERROR <tool>: Reading <what> '<word>' on line <number> of file '<file>'." and
 // leaves *value as it was. Returns whether the word converted.
-bool read_double(const Frame *f, int input, const LineReader *r, const char *what, double *value);
-bool read_int(const Frame *f, int input, const LineReader *r, const char *what, int *value);
+bool read_double(const char *tool, const char *file, const LineReader *r, const char *what, double *value);
+bool read_int(const char *tool, const char *file, const LineReader *r, const char *what, int *value);
 
 // Reads a complex entry in that form: r->word as the real part, the next word as the imaginary
 // part, into *part (a failed part keeps what *part held).
-void read_complex(const Frame *f, int input, LineReader *r, ComplexNum *part);
+void read_complex(const char *tool, const char *file, LineReader *r, ComplexNum *part);
 
 enum WordResult {
     WORD_END,       // no word before the end of input

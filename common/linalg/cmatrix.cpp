@@ -9,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/alloc.h"
 #include "io/dataline.h"
+#include "kernels/rows.h"
 #include "stream/pieces.h"
 #include "base/threads.h"
 
@@ -182,11 +184,11 @@ void read_crows(FILE *fp, const char *tool, char dtype, double *rows, int n, int
     }
 }
 
-double *load_crows(const Frame *f, TypedFile *in, long long extra)
+double *load_crows(const char *tool, TypedFile *in, long long extra)
 {
     int n = in->rows, width = padded_width(n);
     long long doubles = static_cast<long long>(n) * 2 * width + extra;
-    double *rows = static_cast<double *>(frame_alloc(f, doubles, sizeof(double)));
-    read_crows(in->fp, f->tool, in->dtype, rows, n, width);
+    double *rows = static_cast<double *>(checked_zeroed(tool, doubles, sizeof(double)));
+    read_crows(in->fp, tool, in->dtype, rows, n, width);
     return rows;
 }

@@ -2,13 +2,12 @@
 #define TALLY_CMATRIX_H
 
 #include "complexnum.h"
-#include "kernels/rows.h"
-#include "frame/frame.h"
+#include "datafile.h"
 
 // Complex matrices as gridrecip and gridvolume hold them.
 //
 // The data file gives a matrix row by row, each entry at its position. The elimination works
-// on the complex rows of fastpath.h (real parts, then imaginary parts, each run padded to a
+// on the complex rows of kernels/rows.h (real parts, then imaginary parts, each run padded to a
 // multiple of kRowLanes); the layout changes where values live, never a bit of them.
 
 // The padded length of a run of n doubles.
@@ -25,9 +24,9 @@ int padded_width(int n);
 // messages as one pass.
 void read_crows(FILE *fp, const char *tool, char dtype, double *rows, int n, int width);
 
-// Takes zeroed storage for the n x n entries of input `in` of f as rows of padded_width(n),
+// Takes zeroed storage for the n x n entries of input `in` of the tool as rows of padded_width(n),
 // with `extra` doubles after them (exits with "ERROR <tool>: No memory." when there is none),
 // and reads the entries into the rows with read_crows. The input's stream stays open.
-double *load_crows(const Frame *f, TypedFile *in, long long extra);
+double *load_crows(const char *tool, TypedFile *in, long long extra);
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/alloc.h"
 #include "base/messages.h"
 #include "base/threads.h"
 #include "kernels/rows.h"
@@ -82,14 +83,6 @@ Pivot pick_pivot(const RowPeak *peaks, int from, int to, double first_modulus)
     return p;
 }
 
-void *take(size_t bytes, const char *no_memory)
-{
-    void *p = std::malloc(bytes ? bytes : 1);
-    if (!p)
-        fatal("%s", no_memory);
-    return p;
-}
-
 // A work row of the inversion, as the blocked steps leave it.
 struct WorkRow {
     double *left, *right;  // real parts then imaginary parts, each run `width` long
@@ -144,17 +137,16 @@ long long invert_extra_doubles(int n)
 // divided, so each row is loaded once per block instead of once per step; a used row's factors
 // are worked out then too. Work row k ends with its unit entry in the column of its pivot,
 // which says where its right half belongs in the inverse.
-void INVERT_CMATRIX(double *work, int n, const double **inverse_row)
+void INVERT_CMATRIX(const char *tool, double *work, int n, const double **inverse_row)
 {
-    static const char kNoMemory[] = "ERROR gridrecip: No memory.";
     const int width = padded_width(n), run = 2 * width;
     const int block = block_steps(run);
     size_t half_doubles = static_cast<size_t>(n) * run;
-    WorkRow *rows = static_cast<WorkRow *>(take(sizeof(WorkRow) * n, kNoMemory));
-    RowPeak *peaks = static_cast<RowPeak *>(take(sizeof(RowPeak) * n, kNoMemory));
-    ComplexNum *factors = static_cast<ComplexNum *>(take(sizeof(ComplexNum) * n * block, kNoMemory));
-    double **panel_left = static_cast<double **>(take(sizeof(double *) * 2 * block, kNoMemory));
-    int *pivot_cols = static_cast<int *>(take(sizeof(int) * block, kNoMemory));
+    WorkRow *rows = static_cast<WorkRow *>(checked_malloc(tool, sizeof(WorkRow) * n));
+    RowPeak *peaks = static_cast<RowPeak *>(checked_malloc(tool, sizeof(RowPeak) * n));
+    ComplexNum *factors = static_cast<ComplexNum *>(checked_malloc(tool, sizeof(ComplexNum) * n * block));
+    double **panel_left = static_cast<double **>(checked_malloc(tool, sizeof(double *) * 2 * block));
+    int *pivot_cols = static_cast<int *>(checked_malloc(tool, sizeof(int) * block));
     double **panel_right = panel_left + block;
     for (int b = 0; b < block; b++) {
         panel_left[b] = work + 2 * half_doubles + static_cast<size_t>(b) * 2 * run;
@@ -350,11 +342,10 @@ struct RealSteps {
 // that order (the parity of its inversions) completes the sign of the row exchanges. That
 // parity is exact where a search for unit entries after the elimination can be fooled by
 // rounding.
-template <class Steps> bool eliminate(const Steps &steps, double **rows, int n, ComplexNum *d)
+template <class Steps> bool eliminate(const char *tool, const Steps &steps, double **rows, int n, ComplexNum *d)
 {
-    static const char kNoMemory[] = "ERROR gridvolume: No memory.";
-    RowPeak *peaks = static_cast<RowPeak *>(take(sizeof(RowPeak) * n, kNoMemory));
-    int *pivot_col = static_cast<int *>(take(sizeof(int) * n, kNoMemory));
+    RowPeak *peaks = static_cast<RowPeak *>(checked_malloc(tool, sizeof(RowPeak) * n));
+    int *pivot_col = static_cast<int *>(checked_malloc(tool, sizeof(int) * n));
     const long long row_entries = padded_width(n);
     int tasks = tasks_for(n * row_entries);
     share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { peaks[l] = steps.peak(rows[l], n); }); });
@@ -399,11 +390,10 @@ template <class Steps> bool eliminate(const Steps &steps, double **rows, int n, 
     return whole;
 }
 
-double **row_starts(double *work, int n, int offset)
+double **row_starts(const char *tool, double *work, int n, int offset)
 {
-    static const char kNoMemory[] = "ERROR gridvolume: No memory.";
     const int w = padded_width(n);
-    double **rows = static_cast<double **>(take(sizeof(double *) * n, kNoMemory));
+    double **rows = static_cast<double **>(checked_malloc(tool, sizeof(double *) * n));
     for (int i = 0; i < n; i++)
         rows[i] = work + static_cast<size_t>(i) * 2 * w + offset;
     return rows;
@@ -411,27 +401,27 @@ double **row_starts(double *work, int n, int offset)
 
 }  // namespace
 
-ComplexNum DET_CMATRIX(double *work, int n)
+ComplexNum DET_CMATRIX(const char *tool, double *work, int n)
 {
     if (n == 0)
         return {1, 0};
-    double **rows = row_starts(work, n, 0);
+    double **rows = row_starts(tool, work, n, 0);
     ComplexNum d;
-    eliminate(ComplexSteps{padded_width(n)}, rows, n, &d);
+    eliminate(tool, ComplexSteps{padded_width(n)}, rows, n, &d);
     std::free(rows);
     return d;
 }
 
 // The real path works in the imaginary halves, so that the real halves still hold the matrix
 // when it gives up and the complex elimination starts again from the same values.
-double real_determinant(double *work, int n, bool *in_complex)
+double real_determinant(const char *tool, double *work, int n, bool *in_complex)
 {
     if (in_complex)
         *in_complex = false;
     if (n == 0)
         return 1;
     const int w = padded_width(n);
-    double **rows = row_starts(work, n, w);
+    double **rows = row_starts(tool, work, n, w);
     std::atomic<bool> finite{true};
     int tasks = tasks_for(static_cast<long long>(n) * w);
     share(tasks, [&](int t) {
@@ -447,10 +437,10 @@ double real_determinant(double *work, int n, bool *in_complex)
             finite.store(false, std::memory_order_relaxed);
     });
     ComplexNum d;
-    bool done = finite.load(std::memory_order_relaxed) && eliminate(RealSteps{w}, rows, n, &d);
+    bool done = finite.load(std::memory_order_relaxed) && eliminate(tool, RealSteps{w}, rows, n, &d);
     if (!done) {
         share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { std::fill(rows[l], rows[l] + w, 0.0); }); });
-        d = DET_CMATRIX(work, n);
+        d = DET_CMATRIX(tool, work, n);
         if (in_complex)
             *in_complex = true;
     }

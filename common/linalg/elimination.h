@@ -24,21 +24,21 @@ long long invert_extra_doubles(int n);
 // Matrix is not invertible because it has a zero diagonal element." and, for each of the 2n
 // entries of its row, "ERROR:\a Divide by ZERO." (the entry becomes 1e10). inverse_row[l] comes
 // back as where row l of the inverse lies in work (real parts, then imaginary parts), null when
-// no work row supplies it. Exits with "ERROR gridrecip: No memory." when its bookkeeping cannot
+// no work row supplies it. Exits with "ERROR <tool>: No memory." when its bookkeeping cannot
 // be had.
-void INVERT_CMATRIX(double *work, int n, const double **inverse_row);
+void INVERT_CMATRIX(const char *tool, double *work, int n, const double **inverse_row);
 
 // The determinant of the matrix that work holds as read_crows leaves it, by Gaussian
 // elimination below pivots found as INVERT_CMATRIX finds them; (0, 0) at the first zero pivot,
-// (1, 0) for n = 0. work is used up. Prints nothing; exits with "ERROR gridvolume: No memory."
+// (1, 0) for n = 0. work is used up. Prints nothing; exits with "ERROR <tool>: No memory."
 // when its bookkeeping cannot be had.
-ComplexNum DET_CMATRIX(double *work, int n);
+ComplexNum DET_CMATRIX(const char *tool, double *work, int n);
 
 // The real part of DET_CMATRIX for the matrix of work's real parts with zero imaginary parts,
 // the same bits, worked out in real arithmetic on half the memory traffic wherever that
 // provably gives them; otherwise (an entry that is not finite, a value that might overflow, a
 // product that reaches zero) by DET_CMATRIX itself from the same values. *in_complex, when
 // given, says whether it came to that. work is used up. Exits as DET_CMATRIX does.
-double real_determinant(double *work, int n, bool *in_complex = nullptr);
+double real_determinant(const char *tool, double *work, int n, bool *in_complex = nullptr);
 
 #endif

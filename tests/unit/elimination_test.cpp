@@ -180,7 +180,7 @@ std::string fast_inverse(const Matrix &a, int n, Matrix *target)
 {
     std::vector<double> work = work_rows(a, n, invert_extra_doubles(n));
     std::vector<const double *> inverse_row(static_cast<size_t>(n));
-    std::string said = printed([&] { INVERT_CMATRIX(work.data(), n, inverse_row.data()); });
+    std::string said = printed([&] { INVERT_CMATRIX("gridrecip", work.data(), n, inverse_row.data()); });
     int width = padded_width(n);
     *target = a;
     for (int l = 0; l < n; l++)
@@ -193,7 +193,7 @@ std::string fast_inverse(const Matrix &a, int n, Matrix *target)
 ComplexNum fast_determinant(const Matrix &a, int n)
 {
     std::vector<double> work = work_rows(a, n, 0);
-    return DET_CMATRIX(work.data(), n);
+    return DET_CMATRIX("gridvolume", work.data(), n);
 }
 
 // The same bits, but that any not-a-number equals any other: which of two NaN operands an
@@ -364,7 +364,7 @@ double fast_real_determinant(const Matrix &a, int n, bool *in_complex)
     for (int i = 0; i < n; i++)
         for (int j = 0; j < width; j++)
             work[static_cast<size_t>(i) * 2 * width + width + j] = NAN;
-    return real_determinant(work.data(), n, in_complex);
+    return real_determinant("gridvolume", work.data(), n, in_complex);
 }
 
 bool same_bits(double x, double y)
@@ -471,13 +471,13 @@ TEST(Elimination, RealDeterminantHandsOverWhereItMust)
                 EXPECT_TRUE(same(d, plain_determinant(a, c.n).re));
             }
     bool in_complex = true;
-    EXPECT_EQ(real_determinant(nullptr, 0, &in_complex), 1);
+    EXPECT_EQ(real_determinant("gridvolume", nullptr, 0, &in_complex), 1);
     EXPECT_FALSE(in_complex);
 }
 
 TEST(Elimination, EmptyMatrixHasDeterminantOne)
 {
-    ComplexNum d = DET_CMATRIX(nullptr, 0);
+    ComplexNum d = DET_CMATRIX("gridvolume", nullptr, 0);
     EXPECT_EQ(d.re, 1);
     EXPECT_EQ(d.im, 0);
 }

@@ -41,14 +41,14 @@ int main(int argc, char **argv)
     // read again for that from where its entries begin; a stream that cannot go back (a pipe)
     // keeps a copy instead.
     const long start = std::ftell(in->fp);
-    double *work = load_crows(&f, in, invert_extra_doubles(n));
+    double *work = load_crows(f.tool, in, invert_extra_doubles(n));
     double *kept = nullptr;
     if (start < 0) {
         kept = static_cast<double *>(frame_alloc(&f, half, sizeof(double)));
         std::copy(work, work + half, kept);
     }
     const double **inverse_row = static_cast<const double **>(frame_alloc(&f, n, sizeof(double *)));
-    INVERT_CMATRIX(work, n, inverse_row);
+    INVERT_CMATRIX(f.tool, work, n, inverse_row);
     if (std::find(inverse_row, inverse_row + n, nullptr) != inverse_row + n) {
         // The left halves are done with: they take the matrix again.
         if (kept) {

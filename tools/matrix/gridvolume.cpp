@@ -28,16 +28,16 @@ int main(int argc, char **argv)
     frame_check_shape(&f, in->rows, in->cols);
 
     // The entries go straight into the rows the elimination works on: the matrix is held once.
-    double *work = load_crows(&f, in, 0);
+    double *work = load_crows(f.tool, in, 0);
     std::fclose(in->fp);
     in->fp = nullptr;
     // A real matrix prints only the real part, which a real elimination gives at less cost.
     if (in->dtype == 'R') {
-        double d = real_determinant(work, in->rows);
+        double d = real_determinant(f.tool, work, in->rows);
         std::free(work);
         std::printf("\nDeterminant = %e\n\n", d);
     } else {
-        ComplexNum d = DET_CMATRIX(work, in->rows);
+        ComplexNum d = DET_CMATRIX(f.tool, work, in->rows);
         std::free(work);
         std::printf("\nDeterminant = (%e, %e)\n\n", d.re, d.im);
     }

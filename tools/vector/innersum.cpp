@@ -39,7 +39,7 @@ static const char kHelp[] =
 static void read_term(const Frame *f, int input, LineReader *r, ComplexNum *part, ComplexNum *entry)
 {
     if (f->input[input]->dtype == 'C') {
-        read_complex(f, input, r, part);
+        read_complex(f->tool, f->input_name[input], r, part);
         *entry = *part;
         return;
     }
@@ -47,10 +47,10 @@ static void read_term(const Frame *f, int input, LineReader *r, ComplexNum *part
     for (int w = 0; w < words; w++) {
         int index;
         if (input == 0)
-            read_int(f, input, r, "index", &index);
+            read_int(f->tool, f->input_name[input], r, "index", &index);
         next_word(r);
     }
-    read_double(f, input, r, "value", &entry->re);
+    read_double(f->tool, f->input_name[input], r, "value", &entry->re);
 }
 
 // Complex parts of both files pass through one pair, so a failed part keeps the last one read.

@@ -28,16 +28,16 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *fram
         const char *x_word = nullptr, *y_word = nullptr;
         bool more_a = next_data_line(&r[0]);
         if (more_a) {
-            read_int(f, 0, &r[0], "index", &c->index);
+            read_int(f->tool, f->input_name[0], &r[0], "index", &c->index);
             next_word(&r[0]);
-            if (read_double(f, 0, &r[0], "value", &c->x))
+            if (read_double(f->tool, f->input_name[0], &r[0], "value", &c->x))
                 x_word = r[0].word;
         }
         // The second file is read in every pass, also the one in which the first ended.
         bool more_b = next_data_line(&r[1]);
         if (more_b) {
             next_word(&r[1]);
-            if (read_double(f, 1, &r[1], "value", &c->y))
+            if (read_double(f->tool, f->input_name[1], &r[1], "value", &c->y))
                 y_word = r[1].word;
         }
         if (!more_a || !more_b)

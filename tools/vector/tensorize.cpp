@@ -77,12 +77,12 @@ int main(int argc, char **argv)
     ComplexNum v = {0, 0};
     for (int k = 0; k < nb && next_data_line(&r); k++) {
         if (complex) {
-            read_complex(&f, 1, &r, &v);
+            read_complex(f.tool, f.input_name[1], &r, &v);
             b[2 * k] = v.re;
             b[2 * k + 1] = v.im;
         } else {
             next_word(&r);
-            read_double(&f, 1, &r, "value", &v.re);
+            read_double(f.tool, f.input_name[1], &r, "value", &v.re);
             b[k] = v.re;
         }
     }
@@ -95,15 +95,15 @@ int main(int argc, char **argv)
     int index = 0;
     for (int i = 0; i < na && next_data_line(&r); i++) {
         if (complex) {
-            read_complex(&f, 0, &r, &a);
+            read_complex(f.tool, f.input_name[0], &r, &a);
             for (int k = 0; k < nb; k++) {
                 double bre = b[2 * k], bim = b[2 * k + 1];
                 out_printf(out->fp, "%e\t%e\n", a.re * bre - a.im * bim, a.re * bim + a.im * bre);
             }
         } else {
-            read_int(&f, 0, &r, "index", &index);
+            read_int(f.tool, f.input_name[0], &r, "index", &index);
             next_word(&r);
-            read_double(&f, 0, &r, "value", &a.re);
+            read_double(f.tool, f.input_name[0], &r, "value", &a.re);
             for (int k = 0; k < nb; k++)
                 out_printf(out->fp, "%d %d\t%e\n", i, k, a.re * b[k]);
         }

@@ -24,17 +24,17 @@ static void read_factor(const Frame *f, int input, LineReader *r, ComplexNum *pa
 {
     const TypedFile *in = f->input[input];
     if (in->dtype == 'C') {
-        read_complex(f, input, r, part);
+        read_complex(f->tool, f->input_name[input], r, part);
         e->z = *part;
         return;
     }
-    read_int(f, input, r, "index", &e->index[0]);
+    read_int(f->tool, f->input_name[input], r, "index", &e->index[0]);
     next_word(r);
     if (in->cols > 1) {
-        read_int(f, input, r, "index", &e->index[1]);
+        read_int(f->tool, f->input_name[input], r, "index", &e->index[1]);
         next_word(r);
     }
-    read_double(f, input, r, "value", &e->value);
+    read_double(f->tool, f->input_name[input], r, "value", &e->value);
 }
 
 // Complex parts of both inputs pass through one pair, so a failed part keeps the last one read.
