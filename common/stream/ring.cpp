@@ -66,6 +66,11 @@ ssize_t held_read(void *cookie, char *buf, size_t size)
     fatal("ERROR: No memory for the input.");
 }
 
+// The buffer of each stream the ring opens over bytes in memory (a piece, held bytes, an output).
+constexpr size_t kMemoryStreamBuffer = 1 << 16;
+// More data lines than any count over bytes in memory can reach: a count with no bound.
+constexpr int kUncountedLines = 1 << 30;
+
 // The one pass over each input's held bytes, then the rest of it, from line numbers `number` on.
 // Returns the first input's last line number.
 int one_pass(LineStream *s, std::vector<Bytes> *held, const int *number)
@@ -81,7 +86,7 @@ int one_pass(LineStream *s, std::vector<Bytes> *held, const int *number)
             fp[i] = fopencookie(&h[i], "r", io);
             if (!fp[i])
                 no_memory();
-            std::setvbuf(fp[i], nullptr, _IOFBF, 1 << 16);
+            std::setvbuf(fp[i], nullptr, _IOFBF, kMemoryStreamBuffer);
         }
         reader_init(&r[i], fp[i], s->counting);
         r[i].number = number[i];
@@ -113,9 +118,11 @@ ssize_t append_write(void *cookie, const char *buf, size_t size)
 // (a quarter of a MiB still left a tool with little work a line waiting on it), and the ring of all
 // threads' pieces with their outputs stays within a few tens of MiB: two inputs, or a plain list
 // (whose output is more than twice its size), take a quarter.
+constexpr size_t kPieceBytes = 1 << 19;
+constexpr size_t kSharedPieceBytes = 1 << 18;
 size_t stream_piece_bytes(const LineStream *s)
 {
-    return piece_bytes(s->inputs == 1 && !s->words ? 1 << 19 : 1 << 18);
+    return piece_bytes(s->inputs == 1 && !s->words ? kPieceBytes : kSharedPieceBytes);
 }
 
 // The second input is read ahead in line-aligned blocks, each counted on any thread at marks some
@@ -158,6 +165,32 @@ struct Slot {
 // in their own turn, counted on any thread), converted on any thread, written in order (one writer
 // at a time). Every thread takes whatever is to be done next, so one thread
 // alone still gets through.
+//
+// Who owns what. A thread changes a slot's stage, and the ring's fields, only under `lock`; the
+// stage it sets says which thread owns the slot's other fields until the next change:
+//
+//   stage of the slot   its owner (the flag that says so)   fields it owns without the lock
+//   FREE                none: the next reader takes it      -
+//   READING             the reader (reading)                in[0], in[1], clean; unfinished[0], at_end[0]
+//   READ                none: any thread may count it       -
+//   COUNTING            that thread                         clean, lines[0], data (reads in[0])
+//   COUNTED             none: the pairing takes it in order -
+//   PAIRING             the pairing (pairing)               second, clean, lines[1]; taken and
+//                                                           ahead's front are set under the lock
+//   PAIRED              none: once based (base, based: set under the lock by settle_bases), any
+//                       thread may convert it; a slot that is not clean stops the ring at the writer
+//   CONVERTING          that thread                         in[1] (gathered), out, carry, printed
+//   CONVERTED           none: the writer takes it in order  -
+//   (writing)           the writer (writing)                the slot; s->out, s->carry, number, ended
+//
+// A block of the second input: the thread that reads it ahead (reading_ahead) owns unfinished[1]
+// and at_end[1] until it pushes the block onto `ahead` under the lock; the thread that counts it
+// (its `counting`, set under the lock) owns its marks and clean until it sets `counted` under the
+// lock. A block is never changed once counted, so the pieces share it read-only.
+//
+// The locks: `lock` guards the ring, `spare_lock` only the spare buffers, and the order is lock,
+// then spare_lock. A block's buffer goes back to the spares wherever its last holder lets it go,
+// with lock held or not; no thread ever takes lock while it holds spare_lock.
 struct Ring {
     LineStream *s;
     TypedFile out;                          // the output record, for the pieces' own streams
@@ -231,12 +264,16 @@ bool cut_more(Ring *g, int i, Bytes *to)
     return end > 0;
 }
 
+// Slots beyond one a thread: pieces can be read, and wait for the writer, while every thread
+// converts one.
+constexpr size_t kSlotsBeyondThreads = 3;
+
 // Blocks of the second input read ahead of the pairing: enough for it never to wait on a read or
 // a count, few enough to add little to the ring.
 constexpr size_t kAheadBlocks = 8;
 
 // Reads the next block of the second input, up to its last line break (one reader of it at a
-// time); the lock is held on entry and on return.
+// time). Called with the ring's lock held; lets it go while it reads and holds it again on return.
 void read_ahead(Ring *g, std::unique_lock<std::mutex> *hold)
 {
     g->reading_ahead = true;
@@ -264,28 +301,33 @@ void read_ahead(Ring *g, std::unique_lock<std::mutex> *hold)
         g->change.notify_all();
 }
 
-// Counts a block on any thread, with a mark at the first line break past every sixteenth of a
-// piece.
+// A block's marks: one at the first line break past every kMarksPerPiece-th part of a piece, and
+// a rest shorter than kMarksJoined such parts joins the mark before it.
+constexpr size_t kMarksPerPiece = 16;
+constexpr size_t kMarksJoined = 2;
+
+// Counts a block on any thread, with its marks.
 void count_block(const Ring *g, Block *b)
 {
-    const size_t mark_bytes = stream_piece_bytes(g->s) / 16 + 1;
+    const size_t mark_bytes = stream_piece_bytes(g->s) / kMarksPerPiece + 1;
     const char *d = b->bytes.data();
     const size_t n = b->bytes.size();
     b->clean = b->clean && plain_bytes(d, n);
     Mark m = {0, 0, 0};
     while (b->clean && m.end < n) {
         size_t to = n;
-        if (n - m.end > 2 * mark_bytes)
+        if (n - m.end > kMarksJoined * mark_bytes)
             if (const void *line_break = std::memchr(d + m.end + mark_bytes, '\n', n - m.end - mark_bytes))
                 to = static_cast<size_t>(static_cast<const char *>(line_break) - d) + 1;
         LineTally t;
-        b->clean = tally_plain_lines(d + m.end, to - m.end, g->s->counting, 1 << 30, &t) && !t.long_line;
+        b->clean = tally_plain_lines(d + m.end, to - m.end, g->s->counting, kUncountedLines, &t) && !t.long_line;
         m = {to, m.numbered + t.numbered, m.data + t.data};
         b->marks.push_back(m);
     }
 }
 
-// Counts a block that no thread is at; the lock is held on entry and on return.
+// Counts a block that no thread is at. Called with the ring's lock held; lets it go while it
+// counts and holds it again on return.
 void count_in_turn(Ring *g, Block *b, std::unique_lock<std::mutex> *hold)
 {
     b->counting = true;
@@ -338,7 +380,7 @@ void count_piece(const Ring *g, Slot *slot)
     LineTally t;
     slot->clean = slot->clean && (s->words || plain_bytes(slot->in[0].data(), slot->in[0].size())) &&
                   tally_plain_lines(slot->in[0].data(), slot->in[0].size(), s->counting,
-                                    s->words ? -1 : 1 << 30, &t) &&
+                                    s->words ? -1 : kUncountedLines, &t) &&
                   !t.long_line;
     slot->lines[0] = slot->clean ? t.numbered : 0;
     slot->data = slot->clean ? t.data : 0;
@@ -347,9 +389,14 @@ void count_piece(const Ring *g, Slot *slot)
 // Cuts the part of the second input that holds as many data lines as the piece of the first,
 // the pieces in order: whole blocks by their counts, then the lines up to the cut. Past the
 // second input's end the one pass pairs what is left, as it says when one input is short.
+// A piece whose part of the second input would hold more than this many times the bytes of a
+// piece and of its first input's part is not paired: the one pass reads from it on, and the ring
+// never holds a second input out of all proportion to the first.
+constexpr size_t kSecondPartFactor = 8;
+
 void pair_piece(Ring *g, Slot *slot)
 {
-    const size_t most_bytes = 8 * (stream_piece_bytes(g->s) + slot->in[0].size());
+    const size_t most_bytes = kSecondPartFactor * (stream_piece_bytes(g->s) + slot->in[0].size());
     slot->second.clear();
     Mark taken = g->taken; // of block k
     size_t k = 0, bytes = 0;
@@ -419,7 +466,7 @@ void convert_piece(const Ring *g, Slot *slot)
     if (!opened || !out) {
         slot->printed = true; // done again in order
     } else {
-        std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+        std::setvbuf(out, nullptr, _IOFBF, kMemoryStreamBuffer);
         TypedFile record = g->out;
         record.fp = out;
         LineReader r[2];
@@ -611,7 +658,7 @@ int stream_lines(LineStream *s)
     if (s->carry_size > 0)
         g.start_carry.assign(static_cast<const unsigned char *>(s->carry),
                              static_cast<const unsigned char *>(s->carry) + s->carry_size);
-    g.slots.resize(static_cast<size_t>(threads) + 3);
+    g.slots.resize(static_cast<size_t>(threads) + kSlotsBeyondThreads);
     for (int i = 0; i < 2; i++)
         g.base_number[i] = g.number[i] = numbers[i];
     // A stream of unknown size shows how large it is only as it is read: a short one is the

@@ -50,6 +50,9 @@ int close_terms(void *cookie)
 
 } // namespace
 
+// The buffer of a term sum's stream: terms are added up a buffer at a time.
+constexpr size_t kTermBuffer = 1 << 16;
+
 FILE *open_term_sum(ComplexNum *sum)
 {
     TermSum *t = new TermSum{sum, {}, 0};
@@ -57,6 +60,6 @@ FILE *open_term_sum(ComplexNum *sum)
     FILE *fp = fopencookie(t, "w", io);
     if (!fp)
         fatal("ERROR: No memory for the input.");
-    std::setvbuf(fp, nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(fp, nullptr, _IOFBF, kTermBuffer);
     return fp;
 }
