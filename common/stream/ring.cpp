@@ -12,6 +12,7 @@
 #include "base/fatal.h"
 #include "base/messages.h"
 #include "base/threads.h"
+#include "stream/onepass.h"
 #include "stream/pieces.h"
 
 #if !defined(TALLY_NO_THREADS)
@@ -22,83 +23,10 @@
 namespace
 {
 
-// Bytes read in: a resize leaves them as they are, for the read to fill (no zeroing first).
-template <class T> struct Uninitialised : std::allocator<T> {
-    template <class U> struct rebind {
-        typedef Uninitialised<U> other;
-    };
-    template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
-    template <class U, class... A> void construct(U *p, A &&...a)
-    {
-        ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
-    }
-};
-typedef std::vector<char, Uninitialised<char>> Bytes;
+#if !defined(TALLY_NO_THREADS)
 
-// The bytes held in memory, then the rest of the stream: the one pass goes on from a piece's
-// first byte, also on a stream that cannot go back.
-struct HeldThenRest {
-    std::vector<Bytes> held;
-    size_t part, at;
-    FILE *rest;
-};
-
-ssize_t held_read(void *cookie, char *buf, size_t size)
-{
-    HeldThenRest *h = static_cast<HeldThenRest *>(cookie);
-    while (h->part < h->held.size()) {
-        const Bytes &bytes = h->held[h->part];
-        if (h->at < bytes.size()) {
-            size_t n = bytes.size() - h->at < size ? bytes.size() - h->at : size;
-            std::memcpy(buf, bytes.data() + h->at, n);
-            h->at += n;
-            return static_cast<ssize_t>(n);
-        }
-        h->part++;
-        h->at = 0;
-    }
-    // A read error ends the data as the end does; it stays in the stream for the caller.
-    return static_cast<ssize_t>(fread_unlocked(buf, 1, size, h->rest));
-}
-
-[[noreturn]] void no_memory()
-{
-    fatal("ERROR: No memory for the input.");
-}
-
-// The buffer of each stream the ring opens over bytes in memory (a piece, held bytes, an output).
-constexpr size_t kMemoryStreamBuffer = 1 << 16;
 // More data lines than any count over bytes in memory can reach: a count with no bound.
 constexpr int kUncountedLines = 1 << 30;
-
-// The one pass over each input's held bytes, then the rest of it, from line numbers `number` on.
-// Returns the first input's last line number.
-int one_pass(LineStream *s, std::vector<Bytes> *held, const int *number)
-{
-    LineReader r[2];
-    FILE *fp[2];
-    HeldThenRest h[2];
-    for (int i = 0; i < s->inputs; i++) {
-        fp[i] = s->in[i];
-        h[i] = {held ? std::move(held[i]) : std::vector<Bytes>{}, 0, 0, s->in[i]};
-        if (!h[i].held.empty()) {
-            cookie_io_functions_t io = {held_read, nullptr, nullptr, nullptr};
-            fp[i] = fopencookie(&h[i], "r", io);
-            if (!fp[i])
-                no_memory();
-            std::setvbuf(fp[i], nullptr, _IOFBF, kMemoryStreamBuffer);
-        }
-        reader_init(&r[i], fp[i], s->counting);
-        r[i].number = number[i];
-    }
-    s->loop(r, s->out, s->carry, s->tool);
-    for (int i = 0; i < s->inputs; i++)
-        if (fp[i] != s->in[i])
-            std::fclose(fp[i]);
-    return r[0].number;
-}
-
-#if !defined(TALLY_NO_THREADS)
 
 // The bytes of a piece as a stream, for the reader (and so the tool's loop) to read them as
 // they read a file.
@@ -497,7 +425,7 @@ void write_piece(Ring *g, Slot *slot)
         LineReader r[2];
         for (int i = 0; i < s->inputs; i++) {
             if (!(in[i] = piece_stream(slot->in[i])))
-                no_memory();
+                no_memory_for_input();
             reader_init(&r[i], in[i], s->counting);
             r[i].number = slot->base[i];
         }
