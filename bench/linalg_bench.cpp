@@ -13,6 +13,7 @@
 #include "io/dataline.h"
 #include "datafile.h"
 #include "io/dataline.h"
+#include "kernels/rows.h"
 #include "linalg/elimination.h"
 #include "frame/frame.h"
 #include "numio.h"
