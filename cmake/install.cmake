@@ -17,9 +17,9 @@ install(FILES ${man_dir}/tally-data.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES ${man_dir}/tally-works.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tally-works)
 
-# Only the public API is installed: the root headers of common/ and the fixed sizes they include,
-# in include/tallyworks/, reached as <tallyworks/datafile.h> or, as the tools write it,
-# "datafile.h". The layers' own headers stay inside the tree.
+# Only the public API is installed: the root headers of common/ and what they include of base/
+# (the fixed sizes, the thread count), in include/tallyworks/, reached as <tallyworks/datafile.h>
+# or, as the tools write it, "datafile.h". The layers' own headers stay inside the tree.
 set(TALLY_PUBLIC_HEADERS datafile.h complexnum.h textutil.h fft.h numio.h)
 set_property(TARGET tally PROPERTY INTERFACE_INCLUDE_DIRECTORIES
              "$<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/common>"
@@ -28,7 +28,8 @@ set_property(TARGET tally PROPERTY INTERFACE_INCLUDE_DIRECTORIES
 install(TARGETS tally EXPORT TallyWorksTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 list(TRANSFORM TALLY_PUBLIC_HEADERS PREPEND ${CMAKE_SOURCE_DIR}/common/ OUTPUT_VARIABLE public_headers)
 install(FILES ${public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tallyworks)
-install(FILES ${CMAKE_SOURCE_DIR}/common/base/sizes.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tallyworks/base)
+install(FILES ${CMAKE_SOURCE_DIR}/common/base/sizes.h ${CMAKE_SOURCE_DIR}/common/base/threadcount.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tallyworks/base)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/TallyWorks)
 install(EXPORT TallyWorksTargets NAMESPACE TallyWorks:: DESTINATION ${package_dir})

@@ -1,6 +1,7 @@
 #ifndef TALLY_FFT_H
 #define TALLY_FFT_H
 
+#include "base/threadcount.h"
 #include "complexnum.h"
 
 // Discrete Fourier transform of N complex values. Direction +1 is the forward transform
@@ -10,10 +11,10 @@
 // Nothing here may run from two threads at once: the tables and the two values are shared.
 //
 // Threads: MRFFT shares out the stages of long transforms (from about half a million
-// multiply-adds a stage) among as many threads as thread_count() in threads.h gives: the number
+// multiply-adds a stage) among as many threads as thread_count() gives: the number
 // passed to set_thread_count, else OMP_NUM_THREADS, else the processors the process may run on.
 // A program that runs threads of its own keeps the library to one with set_thread_count(1)
-// (threads.h) or OMP_NUM_THREADS=1. The result is the same to the bit at every thread count and
+// or OMP_NUM_THREADS=1. The result is the same to the bit at every thread count and
 // in every vector form.
 
 // Which form the tables last got (0 none, 1 radix-2, 2 mixed-radix) and for which length.

@@ -3,14 +3,7 @@
 
 #include <type_traits>
 
-// How many threads the library's parallel parts may use: the number set with set_thread_count,
-// else OMP_NUM_THREADS when it starts with a positive number, else the processors this process
-// may run on (so taskset and container limits count). At least 1; 1 in a build without threads.
-int thread_count();
-
-// Keeps the library to n threads from now on (a program that runs threads of its own passes 1);
-// 0 goes back to the environment's choice.
-void set_thread_count(int n);
+#include "base/threadcount.h"
 
 // Runs work(ctx, t) once for every task t in 0 .. tasks-1 on up to `threads` threads, the
 // caller's among them, and returns when all have run. Tasks may run in any order and at the same
