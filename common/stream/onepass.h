@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "stream/ring.h"
+struct LineStream;
 
 // The one pass of a streaming tool's loop, over bytes already held and then the rest of each
 // input: where the ring starts and where it hands over.
