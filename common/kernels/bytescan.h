@@ -99,7 +99,8 @@ inline void copy_in_pieces(char *at, const char *from, int len)
 {
     int k = 0;
     do
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(at + k), _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k)));
     while ((k += 16) < len);
 }
 #endif
