@@ -566,7 +566,7 @@ void run_ring(void *ctx, int)
 
 } // namespace
 
-int stream_lines(LineStream *s)
+int run_line_stream(LineStream *s)
 {
     LineReader start;
     reader_init(&start, nullptr, s->counting);

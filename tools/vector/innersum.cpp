@@ -5,7 +5,7 @@
 #include "io/dataline.h"
 #include "frame/frame.h"
 #include "numio.h"
-#include "stream/ring.h"
+#include "stream/front.h"
 #include "stream/termsum.h"
 
 // hermsum is this file built with TALLY_HERMSUM=1: it conjugates the second operand.
@@ -60,10 +60,8 @@ struct Carry {
 
 // The loop of the one pass and of every piece: writes the term of each pair of data lines to
 // the stream of terms.
-static bool convert(LineReader *r, TypedFile *terms, void *carry, const void *frame)
+static bool convert(LineReader *r, TypedFile *terms, Carry *c, const Frame *f)
 {
-    const Frame *f = static_cast<const Frame *>(frame);
-    Carry *c = static_cast<Carry *>(carry);
     const ComplexNum &ea = c->a, &eb = c->b;
     for (;;) {
         bool more_a = next_data_line(&r[0]);
@@ -112,9 +110,7 @@ int main(int argc, char **argv)
     Carry carry = {};
     ComplexNum sum = {0, 0};
     TypedFile terms = {0, 0, a->dtype, open_term_sum(&sum)};
-    LineStream lines = {{a->fp, b->fp}, 2, &terms, COUNT_FILE_LINES, false,
-                          convert, &f, &carry, sizeof carry};
-    stream_lines(&lines);
+    stream_lines<convert>(two_inputs(a->fp, b->fp, COUNT_FILE_LINES), &terms, &f, &carry);
     std::fclose(terms.fp);
 
     if (a->dtype == 'C')
