@@ -32,6 +32,18 @@ void frame_init(Frame *f, const char *tool, int inputs, bool has_output)
         messages_hold();
 }
 
+void frame_init(Frame *f, const FrameSetup &setup)
+{
+    frame_init(f, setup.tool, setup.inputs, setup.has_output);
+    f->usage = setup.usage;
+    f->help = setup.help;
+    if (setup.missing_text)
+        f->missing_text = setup.missing_text;
+    f->plain_input = setup.reading & kPlainInput;
+    f->reads_twice = setup.reading & kReadsTwice;
+    f->guard_after_walk = setup.reading & kGuardAfterWalk;
+}
+
 static bool same_file(const char *a, const char *b)
 {
     struct stat sa, sb;
@@ -208,6 +220,12 @@ void frame_walk(Frame *f, int argc, char **argv)
     for (int i = 1; i < argc; i++)
         frame_refuse(f, frame_next(f, argv[i]), argv[i]);
     frame_require_inputs(f);
+}
+
+void frame_walk(Frame *f, const FrameSetup &setup, int argc, char **argv)
+{
+    frame_init(f, setup);
+    frame_walk(f, argc, argv);
 }
 
 void frame_output_name(Frame *f, const char *suffix)

@@ -51,6 +51,29 @@ constexpr bool kOutputSlot = true, kNoOutputSlot = false;
 // output slot after them when has_output (kOutputSlot or kNoOutputSlot).
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output);
 
+// How a tool reads its inputs and guards its output, beyond its slots (or-ed together).
+enum FrameReading : unsigned {
+    kPlainInput = 1u << 0,     // inputs are plain streams (no type header), read as real vectors
+    kReadsTwice = 1u << 1,     // standard input as an input is copied, so it can be read again
+    kGuardAfterWalk = 1u << 2, // an explicit output name is guarded after the walk, not at once
+};
+
+// A tool's whole set-up in one initialiser:
+//   {"modulus", kOneInput, kOutputSlot, kUsage, kHelp}
+// missing_text, when given, replaces "No input file on command line.".
+struct FrameSetup {
+    const char *tool;
+    int inputs;      // kNoInputs, kOneInput or kTwoInputs
+    bool has_output; // kOutputSlot or kNoOutputSlot
+    const char *usage;
+    const char *help;
+    const char *missing_text = nullptr;
+    unsigned reading = 0; // FrameReading
+};
+
+// Sets up f as `setup` says.
+void frame_init(Frame *f, const FrameSetup &setup);
+
 // Classifies one argument and fills the next slot with it. --help, -h and --version are taken as
 // the whole argument before anything else. An input is opened with file_open_read
 // (plain_open_record when f->plain_input; "-" is standard input) the moment its name is seen; an
@@ -79,6 +102,9 @@ void frame_refuse(const Frame *f, ArgKind kind, const char *arg);
 // The whole walk for a tool without options: "No input" before it when there are no arguments,
 // each refusal at its argument, and the missing-input check after it.
 void frame_walk(Frame *f, int argc, char **argv);
+
+// frame_init from setup, then that walk: the whole start of a tool without options.
+void frame_walk(Frame *f, const FrameSetup &setup, int argc, char **argv);
 
 // After the walk: refuses too few input names with the tool's missing text.
 void frame_require_inputs(const Frame *f);

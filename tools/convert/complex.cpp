@@ -41,10 +41,7 @@ static bool convert(LineReader *r, TypedFile *out, Entry *e, const Frame *f)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "complex", kOneInput, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"complex", kOneInput, kOutputSlot, kUsage, kHelp}, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)
         fatal("ERROR complex: Can't open input file '%s'.", f.input_name[0]);

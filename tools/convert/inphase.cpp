@@ -24,10 +24,7 @@ static bool convert(LineReader *r, TypedFile *out, ComplexNum *part, const Frame
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "inphase", kOneInput, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"inphase", kOneInput, kOutputSlot, kUsage, kHelp}, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)
         fatal("ERROR inphase: Can't open input file '%s'.", f.input_name[0]);

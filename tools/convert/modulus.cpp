@@ -23,10 +23,7 @@ static bool convert(LineReader *r, TypedFile *out, ComplexNum *part, const Frame
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "modulus", kOneInput, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"modulus", kOneInput, kOutputSlot, kUsage, kHelp}, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)
         fatal("ERROR modulus: Can't open input file '%s'.", f.input_name[0]);

@@ -56,10 +56,7 @@ static bool convert(LineReader *r, TypedFile *out, Carry *c, const Options *o)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "packlist", kOneInput, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    f.plain_input = true;
+    frame_init(&f, {"packlist", kOneInput, kOutputSlot, kUsage, kHelp, nullptr, kPlainInput});
     bool complex_out = false, indexed = false;
     if (argc < 2)
         fatal("ERROR packlist: No input file on command line.");

@@ -91,11 +91,9 @@ static bool convert(LineReader *r, TypedFile *terms, Carry *c, const Frame *f)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, kTool, kTwoInputs, kNoOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    f.missing_text = "Missing input file on command line.";
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {kTool, kTwoInputs, kNoOutputSlot, kUsage, kHelp,
+                     "Missing input file on command line."},
+               argc, argv);
     TypedFile *a = f.input[0], *b = f.input[1];
     if (!a->fp)
         fatal("ERROR %s: Can't open first input file '%s'.", kTool, f.input_name[0]);

@@ -48,12 +48,9 @@ static bool convert(LineReader *r, TypedFile *out, Carry *c, const Frame *f)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "pairup", kTwoInputs, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    f.missing_text = "Missing input file on command line.";
-    f.guard_after_walk = true;
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"pairup", kTwoInputs, kOutputSlot, kUsage, kHelp,
+                     "Missing input file on command line.", kGuardAfterWalk},
+               argc, argv);
     TypedFile *a = f.input[0], *b = f.input[1];
     if (!a->fp)
         fatal("ERROR pairup: Can't open first input file '%s'.", f.input_name[0]);

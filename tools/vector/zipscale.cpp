@@ -66,11 +66,9 @@ static bool convert(LineReader *r, TypedFile *out, Carry *c, const Frame *f)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "zipscale", kTwoInputs, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    f.missing_text = "Missing input file on command line.";
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"zipscale", kTwoInputs, kOutputSlot, kUsage, kHelp,
+                     "Missing input file on command line."},
+               argc, argv);
     TypedFile *a = f.input[0], *b = f.input[1];
     if (!a->fp)
         fatal("ERROR zipscale: Can't open first input file '%s'.", f.input_name[0]);
