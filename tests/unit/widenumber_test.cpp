@@ -107,6 +107,15 @@ TEST(WideNumber, TextBeyondTheRange)
         EXPECT_EQ(wide_text(c.v, c.digits), c.text);
         EXPECT_EQ(exact_text(c.v, c.digits), c.text);
     }
+    // The text from digits cut to a hundred on the way is the exact one.
+    std::mt19937_64 rng(15);
+    std::uniform_int_distribution<long long> far(-40000, 40000);
+    std::uniform_real_distribution<double> unit(0.5, 1);
+    for (int i = 0; i < 400; i++) {
+        WideNumber v{i % 2 ? unit(rng) : -unit(rng), far(rng)};
+        int digits = i % 18;
+        ASSERT_EQ(wide_text(v, digits), exact_text(v, digits)) << v.significand << " * 2^" << v.exponent;
+    }
     EXPECT_EQ(wide_text({-0.0, 5000}, 6), "-0.000000e+00");
     EXPECT_EQ(wide_text({NAN, 5000}, 6), printf_text(NAN, 6));
     EXPECT_EQ(wide_text({-INFINITY, 0}, 6), "-inf");
