@@ -318,7 +318,8 @@ struct ComplexSteps {
 // square and so no pivot. The real values are then the same bits wherever they are not zero.
 // Where that could break, the steps give up: a square too large to hold (an entry that may
 // overflow next), a reciprocal of the pivot's square that overflows, a divided pivot row that
-// overflows, a running product that overflows or reaches zero (whose sign alone could differ).
+// overflows, a running product that overflows or reaches zero (whose sign alone could differ)
+// where the plain product is wanted.
 struct RealSteps {
     int w;
     // Whether the plain product is wanted; where only the wide one is, its range is no reason to
@@ -423,12 +424,12 @@ template <class Steps> bool eliminate(const Steps &steps, double **rows, int n, 
         });
         ComplexNum before = product;
         whole = steps.multiply(&product, pivot);
-        if (!wide || !finite_pivots) {
-        } else if (!std::isfinite(pivot.re) || !std::isfinite(pivot.im)) {
-            finite_pivots = false;
-        } else {
-            wide_product = steps.wide_multiply(apart ? wide_product : plain_wide(before), pivot);
-            apart = apart || !holds(product, wide_product);
+        if (wide && finite_pivots) {
+            finite_pivots = std::isfinite(pivot.re) && std::isfinite(pivot.im);
+            if (finite_pivots) {
+                wide_product = steps.wide_multiply(apart ? wide_product : plain_wide(before), pivot);
+                apart = apart || !holds(product, wide_product);
+            }
         }
     }
     bool odd = false;
@@ -455,10 +456,6 @@ double **row_starts(double *work, int n, int offset)
         rows[i] = work + static_cast<size_t>(i) * 2 * w + offset;
     return rows;
 }
-
-}  // namespace
-
-namespace {
 
 ComplexNum complex_determinant(double *work, int n, WideComplex *wide)
 {
