@@ -80,6 +80,8 @@ tools (keyin, packlist, unpacklist) and generators (wavemaker, ringplot). The
 tools chain through the files they write. The package also holds the static
 library libtally.a with its headers and a CMake package, for programs that read
 and write the same data files.")
+# The numpy module, when built, needs numpy at its import only.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-numpy")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
