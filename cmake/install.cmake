@@ -16,6 +16,11 @@ install(FILES ${tool_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${man_dir}/tally-data.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES ${man_dir}/tally-works.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tally-works)
+# bash-completion loads a command's completion from the file of its name, on first use.
+foreach(tool ${TALLY_TOOLS})
+  install(FILES ${CMAKE_SOURCE_DIR}/completions/tally-works.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${tool})
+endforeach()
 
 # Inside the tree the headers are found in common/; installed, they live in include/tallyworks/ and
 # are reached as <tallyworks/datafile.h> or, as the tools write it, "datafile.h".
