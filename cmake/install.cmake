@@ -21,6 +21,16 @@ foreach(tool ${TALLY_TOOLS})
   install(FILES ${CMAKE_SOURCE_DIR}/completions/tally-works.bash
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${tool})
 endforeach()
+# zsh looks in /usr/share/zsh/vendor-completions for the package's functions, in
+# share/zsh/site-functions under /usr/local (and any other prefix one adds to fpath).
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(zsh_dir share/zsh/vendor-completions)
+  else()
+    set(zsh_dir share/zsh/site-functions)
+  endif()
+  file(INSTALL \"${CMAKE_SOURCE_DIR}/completions/_tally-works\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${zsh_dir}\")
+")
 
 # Inside the tree the headers are found in common/; installed, they live in include/tallyworks/ and
 # are reached as <tallyworks/datafile.h> or, as the tools write it, "datafile.h".
