@@ -464,17 +464,14 @@ TEST_F(KernelTable, WordScans)
             // A word that ends at white space within 16 bytes has its length; -1 is the answer of
             // a build without vector code, and of a longer word.
             int space = -1;
+#ifdef TALLY_VECTOR_CODE
             for (int j = 0; j < 16; j++)
                 if (std::isspace(static_cast<unsigned char>(buf[j]))) {
                     space = j;
                     break;
                 }
-            int length = short_word_length(buf.data());
-#ifdef TALLY_VECTOR_CODE
-            EXPECT_EQ(length, space);
-#else
-            EXPECT_EQ(length, -1);
 #endif
+            EXPECT_EQ(short_word_length(buf.data()), space);
 
             // The skip stops at or before the first end of a word, and skips no such byte.
             char *line_end = buf.data() + text.size() + 1;
