@@ -11,6 +11,7 @@
 #include <string>
 
 #include "messages.h"
+#include "outfile.h"
 #include "stdfds.h"
 #include "stdinput.h"
 
@@ -21,6 +22,8 @@ bool stdout_was_closed = false;
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output)
 {
     stdout_was_closed = guard_standard_streams() || stdout_was_closed;
+    messages_for_tool(tool, stdout_was_closed);
+    outfile_wanted = true;
     std::memset(f, 0, sizeof *f);
     f->tool = tool;
     f->missing_text = "No input file on command line.";
@@ -136,7 +139,7 @@ NameResult frame_default_name(Frame *f, const char *suffix)
 {
     messages_to_stdout();
     std::fputs(text, stdout);
-    std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) && !stdout_was_closed ? 0 : 1);
+    std::exit(msg_stdout_written() ? 0 : 1);
 }
 
 // The tool's own lines, framed by what every tool's usage text says.
@@ -307,7 +310,7 @@ void frame_close(const Frame *f, TypedFile *out)
         if (out->fp == stdout)
             failed = std::fflush(stdout) != 0 || failed || stdout_was_closed;
         else
-            failed = std::fclose(out->fp) != 0 || failed;
+            failed = outfile_close(out->fp, failed) != 0;
         out->fp = nullptr;
         if (failed)
             fatal("ERROR %s: Can't write output file '%s'.", f->tool, f->output_name);
@@ -320,7 +323,7 @@ int frame_finish(const Frame *f, TypedFile *out)
 {
     frame_close(f, out);
     msg_flush();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) || stdout_was_closed)
+    if (!msg_stdout_written())
         std::exit(1);
     return data_errors_reported() ? 2 : 0;
 }
