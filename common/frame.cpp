@@ -23,7 +23,6 @@ void frame_init(Frame *f, const char *tool, int inputs, bool has_output)
 {
     stdout_was_closed = guard_standard_streams() || stdout_was_closed;
     messages_for_tool(tool, stdout_was_closed);
-    outfile_wanted = true;
     std::memset(f, 0, sizeof *f);
     f->tool = tool;
     f->missing_text = "No input file on command line.";
@@ -246,16 +245,26 @@ static FILE *stdout_for_data()
     return stdout;
 }
 
+// A tool's output is replaced whole (outfile.h): frame_close publishes it. Only here, so that a
+// stream the library opens for a program of its own is still closed with fclose.
 TypedFile *frame_create_output(const Frame *f, char dtype, int rows, int cols)
 {
     if (is_std_name(f->output_name))
         return stream_open_write(stdout_for_data(), dtype, rows, cols);
-    return file_open_write(f->output_name, dtype, rows, cols);
+    outfile_wanted = true;
+    TypedFile *out = file_open_write(f->output_name, dtype, rows, cols);
+    outfile_wanted = false;
+    return out;
 }
 
 FILE *frame_plain_output(const Frame *f)
 {
-    return is_std_name(f->output_name) ? stdout_for_data() : plain_open(f->output_name, "w");
+    if (is_std_name(f->output_name))
+        return stdout_for_data();
+    outfile_wanted = true;
+    FILE *fp = plain_open(f->output_name, "w");
+    outfile_wanted = false;
+    return fp;
 }
 
 TypedFile *frame_reopen_input(Frame *f, int input)

@@ -170,8 +170,9 @@ inline Slot *slot_of(FILE *fp)
 
 }  // namespace outfile_detail
 
-// Whether the library opens its outputs with outfile_open. The tools' frame turns it on; a program
-// of its own that closes the stream of file_open_write with fclose keeps fopen's way.
+// Whether the library opens its outputs with outfile_open: on only while the tools' frame creates
+// its output, so that a program of its own that closes the stream of file_open_write with fclose
+// keeps fopen's way.
 inline bool outfile_wanted = false;
 
 // Opens path for writing with mode ("w" or "wb"), as fopen does: a named regular file (existing or
