@@ -3,6 +3,7 @@
 #include <sched.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -84,10 +85,13 @@ TEST(ThreadsDeathTest, EnvironmentIsHeldAtTheProcessors)
             {
                 setenv("OMP_NUM_THREADS", row.value, 1);
                 int count = thread_count();
-                // Every thread the pool starts for a job as wide as asked is counted while it runs.
+                // The threads the pool runs for a job as wide as asked, the caller's among them.
+                // A first job of two starts one worker, and a sanitizer's thread if it has one.
+                parallel_for(2, 2, [](int) {});
+                int before = running_threads();
                 parallel_for(4 * count, count, [](int) {});
-                int running = running_threads();
-                std::exit(count == row.expected && running <= processors ? 0 : 1);
+                int used = running_threads() - before + 2;
+                std::exit(count == row.expected && used <= std::max(processors, 2) ? 0 : 1);
             },
             testing::ExitedWithCode(0), "");
     }
