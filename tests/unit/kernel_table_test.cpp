@@ -332,6 +332,68 @@ TEST_F(KernelTable, MixedStages)
     }
 }
 
+// The entries of a block whose twiddles lie in one column of the table, in two runs of source
+// columns, each list in two calls.
+TEST_F(KernelTable, ColumnSums)
+{
+    const int shapes[][2] = {{5, 7}, {3, 11}, {7, 9}, {4, 4}};
+    for (VectorForm form : supported_forms()) {
+        ASSERT_TRUE(set_vector_form(form));
+        for (int seed = 0; seed < 2 * kKinds; seed++)
+            for (const auto &shape : shapes) {
+                const int f = shape[0], q = shape[1], L = f * q;
+                // Source column b holds entries b + m*q, the parts side by side; columns from q/2 on
+                // lie in a run of their own.
+                const int split = q / 2;
+                std::vector<double> run[2] = {std::vector<double>(2 * f * split), std::vector<double>(2 * f * (q - split))};
+                auto source = [&](int b, int m) -> double * {
+                    int k = b >= split;
+                    return run[k].data() + 2 * f * (b - (k ? split : 0)) + 2 * m;
+                };
+                for (int b = 0; b < q; b++)
+                    for (int m = 0; m < f; m++) {
+                        source(b, m)[0] = value(seed, b + m * q);
+                        source(b, m)[1] = value(seed + 2 * kKinds, b + m * q);
+                    }
+                for (int col = 0; col < q; col++) {
+                    std::string what = "form " + std::to_string(form) + " seed " + std::to_string(seed) + " f " +
+                                       std::to_string(f) + " q " + std::to_string(q) + " col " + std::to_string(col);
+                    std::vector<int> as, bs;
+                    for (int a = 0; a < f; a++)
+                        for (int b = 0; b < q; b++)
+                            if (a * b % q == col) {
+                                as.push_back(a);
+                                bs.push_back(b);
+                            }
+                    if (as.empty())
+                        continue;
+                    std::vector<double> column(2 * f);
+                    for (int row = 0; row < f; row++) {
+                        column[2 * row] = twiddle(seed, row * q + col);
+                        column[2 * row + 1] = twiddle(seed + 5, row * q + col);
+                    }
+                    std::vector<double> got_re(L, 99), got_im(L, 99), want_re(L, 99), want_im(L, 99);
+                    ColumnSums cs = {{run[0].data(), run[1].data(), run[1].data()}, {0, split, q}, got_re.data(),
+                                     got_im.data(), column.data(), f, q};
+                    int half = static_cast<int>(as.size()) / 2;
+                    column_sums(cs, as.data(), bs.data(), half);
+                    column_sums(cs, as.data() + half, bs.data() + half, static_cast<int>(as.size()) - half);
+                    for (size_t i = 0; i < as.size(); i++) {
+                        int a = as[i], b = bs[i];
+                        double sr = 0, si = 0;
+                        for (int m = 0; m < f; m++) {
+                            int row = (a * b / q + a * m) % f;
+                            add_term(&sr, &si, column[2 * row], column[2 * row + 1], source(b, m)[0], source(b, m)[1]);
+                        }
+                        want_re[a * q + b] = sr;
+                        want_im[a * q + b] = si;
+                    }
+                    expect_sums(got_re, got_im, want_re, want_im, what + " column_sums");
+                }
+            }
+    }
+}
+
 TEST_F(KernelTable, DirectTransforms)
 {
     for (VectorForm form : supported_forms()) {
