@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/msgstream.h"
+#include "base/progress.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void release(Where to)
 {
     where = to;
     if (!held.empty()) {
+        progress_erase();
         std::fwrite(held.data(), 1, held.size(), message_stream(to == TO_STDERR));
         held.clear();
     }
@@ -34,8 +36,11 @@ int msg_vprintf(const char *fmt, va_list ap)
         thread_came = true;
         return 0;
     }
-    if (where != HELD)
+    if (where != HELD) {
+        // A meter's line on the terminal goes before anything is printed.
+        progress_erase();
         return std::vfprintf(message_stream(where == TO_STDERR), fmt, ap);
+    }
     va_list again;
     va_copy(again, ap);
     int n = std::vsnprintf(nullptr, 0, fmt, ap);
