@@ -58,7 +58,7 @@ def ends_erased(text):
 
 def messages_on_clean_lines(text):
     """A message never starts where a drawn line stands: each is preceded by an erase or a break."""
-    for m in re.finditer(rb"(\t\(Writing output to|Determinant)", text):
+    for m in re.finditer(rb"(\t\(Writing output to|Determinant|Covariance|ERROR)", text):
         before = text[:m.start()]
         if LINE.search(before) and not (before.endswith(b"\n") or ERASE.search(before[-200:]) and
                                         before.rstrip(b" ").endswith(b"\r")):
@@ -79,6 +79,10 @@ def main():
             for i in range(n):
                 for j in range(n):
                     f.write("%d\t%d\t%.6g\n" % (i, j, rng.random() + (n if i == j else 0)))
+        # Its last row all zeros: the last step prints its messages while the line shows.
+        with open(os.path.join(tmp, "m.dat")) as f, open(os.path.join(tmp, "z.dat"), "w") as z:
+            for line in f:
+                z.write(line if not line.startswith("%d\t" % (n - 1)) else "%d\t%s\t0\n" % (n - 1, line.split("\t")[1]))
         with open(os.path.join(tmp, "v.cpx"), "w") as f:
             f.write("!<Type> Complex Vector </Type>\n")
             for _ in range(400000):
@@ -95,15 +99,20 @@ def main():
             # tool, arguments, output file, what its line says
             ("gridrecip", ["m.dat", "m.inv"], "m.inv", [b"gridrecip: loading, ", b" entries, ", b"gridrecip: inverting, step "]),
             ("gridvolume", ["m.dat"], None, [b"gridvolume: eliminating, step "]),
+            ("gridrecip", ["z.dat", "z.inv"], "z.inv", [b"gridrecip: inverting, step "]),
             ("modulus", ["v.cpx", "v.mag"], "v.mag", [b"modulus: reading, ", b" MB of "]),
         ]
         for name, args, output, says in jobs:
-            for threads in ("1", "3"):
+            first = None
+            for threads in ("1", "2", "3", "7", "16"):
                 env = dict(base, OMP_NUM_THREADS=threads)
                 # The bytes with standard error a file: no meter, and the reference.
                 want_out, want_err = run([tool(name)] + args, env=env, cwd=tmp, stderr_file=err)
                 check(f"{name}: standard error a file gets nothing", want_err == b"")
                 want_file = open(os.path.join(tmp, output), "rb").read() if output else None
+                # The meter changes nothing at any thread count, and neither do the threads.
+                first = first or (want_out, want_file)
+                check(f"{name} ({threads} threads): the same bytes as on one thread", (want_out, want_file) == first)
                 for off in ({"TALLY_PROGRESS": "0"}, {}):
                     env = dict(quick, OMP_NUM_THREADS=threads, **off)
                     _, e = run([tool(name)] + args, env=env, cwd=tmp, stderr_file=err)
