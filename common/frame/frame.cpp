@@ -11,9 +11,11 @@
 #include <string>
 
 #include "base/alloc.h"
+#include "base/digits.h"
 #include "base/messages.h"
 #include "base/stdfds.h"
 #include "io/stdinput.h"
+#include "numio.h"
 
 namespace {
 bool stdout_was_closed = false;
@@ -74,8 +76,39 @@ static TypedFile *open_input(const Frame *f, const char *name)
     return is_std_name(name) ? stdin_open_read(f->reads_twice) : file_open_read(name);
 }
 
+// The number of digits from the argument after --digits, or from arg itself.
+static ArgKind digits_kind(Frame *f, const char *arg)
+{
+    int n = 0;
+    if (f->digits_next) {
+        f->digits_next = false;
+        n = digits_value(arg);
+    } else {
+        switch (digits_arg(arg, &n)) {
+        case DIGITS_NONE:
+            return ARG_INPUT;  // not the option
+        case DIGITS_NEXT:
+            f->digits_next = true;
+            return ARG_DIGITS;
+        case DIGITS_GIVEN:
+        case DIGITS_BAD:
+            break;
+        }
+    }
+    if (n == 0)
+        return ARG_BAD_DIGITS;
+    f->digits = n;
+    set_number_digits(n);
+    return ARG_DIGITS;
+}
+
 ArgKind frame_next(Frame *f, const char *arg)
 {
+    if (!f->writes_no_numbers) {
+        ArgKind kind = digits_kind(f, arg);
+        if (kind != ARG_INPUT)
+            return kind;
+    }
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)
         return ARG_HELP;
     if (std::strcmp(arg, "--version") == 0)
@@ -156,6 +189,8 @@ NameResult frame_default_name(Frame *f, const char *suffix)
     if (at == 0)
         at = help.size();
     text += help.substr(0, at);
+    if (!f->writes_no_numbers)
+        text += kDigitsHelp;
     text += "  -h, --help    print this text and exit\n  --version     print the version line and exit\n";
     text += help.substr(at);
     if (f->inputs > 0 && f->has_output)
@@ -189,14 +224,34 @@ void frame_refuse(const Frame *f, ArgKind kind, const char *arg)
         std::snprintf(line, sizeof line, "%s (Tally-Works) 1.1\n", f->tool);
         print_and_exit(line);
     }
+    case ARG_BAD_DIGITS:
+        fatal(kBadDigitsMessage, f->tool, digits_shown(arg));
     case ARG_INPUT:
     case ARG_OUTPUT:
+    case ARG_DIGITS:
         break;
     }
 }
 
+void frame_settle_digits(const Frame *f)
+{
+    if (f->digits_next)
+        fatal(kNoDigitsMessage, f->tool);
+    if (f->digits || f->writes_no_numbers)
+        return;
+    // A script that sets the variable wants it: a bad value is refused, not passed over.
+    const char *wanted = std::getenv(kDigitsVariable);
+    if (!wanted || !*wanted)
+        return;
+    int n = digits_value(wanted);
+    if (n == 0)
+        fatal(kBadDigitsVariableMessage, f->tool, wanted);
+    set_number_digits(n);
+}
+
 void frame_require_inputs(const Frame *f)
 {
+    frame_settle_digits(f);
     if (f->names < f->inputs)
         fatal("ERROR %s: %s", f->tool, f->missing_text);
 }
@@ -212,6 +267,7 @@ void frame_walk(Frame *f, int argc, char **argv)
 
 void frame_output_name(Frame *f, const char *suffix)
 {
+    frame_settle_digits(f);
     if (!f->output_given && f->has_output && f->names > 0 && is_std_name(f->input_name[0])) {
         std::strcpy(f->output_name, kStdName);
         data_to_stdout();
@@ -246,6 +302,7 @@ static FILE *stdout_for_data()
 
 TypedFile *frame_create_output(const Frame *f, char dtype, int rows, int cols)
 {
+    frame_settle_digits(f);
     if (is_std_name(f->output_name))
         return stream_open_write(stdout_for_data(), dtype, rows, cols);
     return file_open_write(f->output_name, dtype, rows, cols);

@@ -216,28 +216,78 @@ inline char *put_fmt(char *p, double v, std::chars_format fmt)
     return r.ptr;
 }
 
+// printf's "%.*e" (scientific) or "%.*g" (general) text of v: to_chars rounds as printf does
+// at any precision, and needs no locale.
+char *put_precise(char *p, double v, std::chars_format fmt, int precision)
+{
+    if (!std::isfinite(v))
+        return put_special(p, v);
+    std::to_chars_result r = std::to_chars(p, p + kNumTextSize, v, fmt, precision);
+    if (r.ec != std::errc())
+        return p + std::snprintf(p, kNumTextSize, fmt == std::chars_format::scientific ? "%.*e" : "%.*g",
+                                 precision, v);
+    return r.ptr;
+}
+
+// The digits asked for; 0 keeps the formats as they stand.
+int digits_wanted = 0;
+
+// A word of at most this many significant digits, its exponent of two digits (a normal double),
+// reads back to a double whose text at that many digits is the word again.
+constexpr int kCopyDigits = DBL_DIG;
+
 }  // namespace
 
-char *put_e(char *p, double v) { return put_fmt(p, v, std::chars_format::scientific); }
-char *put_f(char *p, double v) { return put_fmt(p, v, std::chars_format::fixed); }
-char *put_g(char *p, double v) { return put_fmt(p, v, std::chars_format::general); }
+void set_number_digits(int digits) { digits_wanted = digits; }
+int number_digits() { return digits_wanted; }
+
+// Seven digits of "%e" and six of "%g" are the formats themselves, and take their fast lanes.
+char *put_e(char *p, double v)
+{
+    if (digits_wanted != 0 && digits_wanted != 7)
+        return put_precise(p, v, std::chars_format::scientific, digits_wanted - 1);
+    return put_fmt(p, v, std::chars_format::scientific);
+}
+
+// A "%f" value is written as the data are, in "%e" style, once digits are asked for.
+char *put_f(char *p, double v)
+{
+    if (digits_wanted != 0)
+        return put_precise(p, v, std::chars_format::scientific, digits_wanted - 1);
+    return put_fmt(p, v, std::chars_format::fixed);
+}
+
+char *put_g(char *p, double v)
+{
+    if (digits_wanted != 0 && digits_wanted != 6)
+        return put_precise(p, v, std::chars_format::general, digits_wanted);
+    return put_fmt(p, v, std::chars_format::general);
+}
 
 namespace {
 
-// Whether word is "%e" of a nonzero finite value: a sign only when negative, a first digit that
-// is not 0, six more after the point, and an exponent of two digits that is not "-00".
-bool is_e_text(const char *p)
+// Whether word is "%.(n-1)e" of a nonzero finite value: a sign only when negative, a first digit
+// that is not 0, n - 1 more after the point (no point when there are none), and an exponent of
+// two digits that is not "-00".
+inline bool is_e_text(const char *p, int n)
 {
     p += *p == '-';
-    return p[0] >= '1' && p[0] <= '9' && p[1] == '.' && is_digit(p[2]) && is_digit(p[3]) && is_digit(p[4]) &&
-           is_digit(p[5]) && is_digit(p[6]) && is_digit(p[7]) && p[8] == 'e' && (p[9] == '+' || p[9] == '-') &&
-           is_digit(p[10]) && is_digit(p[11]) && p[12] == '\0' && !(p[9] == '-' && p[10] == '0' && p[11] == '0');
+    if (!(p[0] >= '1' && p[0] <= '9'))
+        return false;
+    p++;
+    if (n > 1 && *p++ != '.')
+        return false;
+    for (int i = 1; i < n; i++)
+        if (!is_digit(*p++))
+            return false;
+    return p[0] == 'e' && (p[1] == '+' || p[1] == '-') && is_digit(p[2]) && is_digit(p[3]) && p[4] == '\0' &&
+           !(p[1] == '-' && p[2] == '0' && p[3] == '0');
 }
 
-// Whether word is "%g" of a finite value: six significant digits at most, no trailing zero after
+// Whether word is "%.ng" of a finite value: n significant digits at most, no trailing zero after
 // a point, and the decimal exponent X deciding the layout as "%g" decides it: digits with a point
-// for -4 <= X < 6 ("0.00ddd" below 1), else "d.ddde+XX" (two exponent digits only). Zero is "0".
-bool is_g_text(const char *p)
+// for -4 <= X < n ("0.00ddd" below 1), else "d.ddde+XX" (two exponent digits only). Zero is "0".
+inline bool is_g_text(const char *p, int n)
 {
     p += *p == '-';
     if (p[0] == '0' && p[1] == '\0')
@@ -258,7 +308,7 @@ bool is_g_text(const char *p)
         digits = p;
         while (is_digit(*p))
             p++;
-        if (p - digits > 6 || p[-1] == '0')
+        if (p - digits > n || p[-1] == '0')
             return false;
         return *p == '\0';
     }
@@ -276,24 +326,26 @@ bool is_g_text(const char *p)
             return false;
         significant += static_cast<int>(p - fraction);
     }
-    if (significant > 6)
+    if (significant > n)
         return false;
     if (*p == '\0')
-        return true;  // at most six digits before the point: x < 6
+        return true;  // at most n digits before the point: x < n
     // The exponent layout: one digit before the point.
     if (x != 0 || p[0] != 'e' || (p[1] != '+' && p[1] != '-') || !is_digit(p[2]) || !is_digit(p[3]) || p[4] != '\0')
         return false;
     int e = (p[2] - '0') * 10 + (p[3] - '0');
-    return p[1] == '+' ? e >= 6 : e > 4;
+    return p[1] == '+' ? e >= n : e > 4;
 }
 
-// The word itself when it is already the text put would write for v, else that text in buf. A
-// word with at most seven significant digits has far fewer than a double holds: the nearest
-// double to it (what the scan gives) prints back as the same digits.
-const char *word_or_text(bool (*is_text)(const char *), char *(*put)(char *, double), double v,
-                         const char *word, char *buf)
+// The word itself when it is already the text put would write for v (`digits` significant
+// digits, the default's when none are asked for), else that text in buf. A word with no more
+// digits than a double keeps (DBL_DIG) reads back to the double nearest to it, and that prints
+// back as the same digits.
+inline const char *word_or_text(bool (*is_text)(const char *, int), char *(*put)(char *, double), int digits,
+                                double v, const char *word, char *buf)
 {
-    if (word && is_text(word))
+    int n = digits_wanted;
+    if (word && (n == 0 ? is_text(word, digits) : n <= kCopyDigits && is_text(word, n)))
         return word;
     *put(buf, v) = '\0';
     return buf;
@@ -301,8 +353,8 @@ const char *word_or_text(bool (*is_text)(const char *), char *(*put)(char *, dou
 
 }  // namespace
 
-const char *e_text(double v, const char *word, char *buf) { return word_or_text(is_e_text, put_e, v, word, buf); }
-const char *g_text(double v, const char *word, char *buf) { return word_or_text(is_g_text, put_g, v, word, buf); }
+const char *e_text(double v, const char *word, char *buf) { return word_or_text(is_e_text, put_e, 7, v, word, buf); }
+const char *g_text(double v, const char *word, char *buf) { return word_or_text(is_g_text, put_g, 6, v, word, buf); }
 
 namespace {
 
