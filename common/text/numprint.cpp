@@ -216,12 +216,120 @@ inline char *put_fmt(char *p, double v, std::chars_format fmt)
     return r.ptr;
 }
 
-// printf's "%.*e" (scientific) or "%.*g" (general) text of v: to_chars rounds as printf does
-// at any precision, and needs no locale.
+#ifdef __SIZEOF_INT128__
+__extension__ typedef unsigned __int128 Wide;
+
+// 5^k for k up to 27, the last power of five below 2^64.
+constexpr uint64_t kPow5[] = {1ull,
+                              5ull,
+                              25ull,
+                              125ull,
+                              625ull,
+                              3125ull,
+                              15625ull,
+                              78125ull,
+                              390625ull,
+                              1953125ull,
+                              9765625ull,
+                              48828125ull,
+                              244140625ull,
+                              1220703125ull,
+                              6103515625ull,
+                              30517578125ull,
+                              152587890625ull,
+                              762939453125ull,
+                              3814697265625ull,
+                              19073486328125ull,
+                              95367431640625ull,
+                              476837158203125ull,
+                              2384185791015625ull,
+                              11920928955078125ull,
+                              59604644775390625ull,
+                              298023223876953125ull,
+                              1490116119384765625ull,
+                              7450580596923828125ull};
+constexpr int kMaxPow5 = 27;
+#endif
+
+// Rounds a (finite, > 0) to `digits` significant digits (1 to 17) exactly as printf does, by
+// integer arithmetic on its bits: a * 10^k is M * 5^k * 2^(e+k) for a = M * 2^e, which 128 bits
+// hold while k is 0 to 27, and the shift to an integer rounds half to even on the exact
+// remainder. *n gets the digits, *e10 the decimal exponent of the first. False for the values
+// that range leaves out (below about 10^(digits-28), above 10^(digits-1), subnormals).
+bool round_significant_exact(double a, int digits, uint64_t *n, int *e10)
+{
+#ifdef __SIZEOF_INT128__
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    int biased = static_cast<int>(bits >> 52);
+    if (biased == 0)
+        return false;
+    uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+    int e = biased - 1075;
+    // floor(e2 log10 2) is the decimal exponent or one less; the one less gives digits + 1 of
+    // them, and the next exponent is taken (also when rounding up carried to a new digit).
+    int first = ((biased - 1023) * 78913) >> 18;
+    for (int e10_try = first; e10_try <= first + 2; e10_try++) {
+        int k = digits - 1 - e10_try;
+        if (k < 0 || k > kMaxPow5)
+            return false;
+        Wide scaled = static_cast<Wide>(significand) * kPow5[k];
+        int shift = e + k;
+        uint64_t m;
+        if (shift >= 0) {
+            // a * 10^k < 10^(digits + 1): no bit is lost
+            m = static_cast<uint64_t>(scaled << shift);
+        } else {
+            if (shift <= -128)
+                return false;
+            Wide q = scaled >> -shift, rest = scaled - (q << -shift), half = static_cast<Wide>(1) << (-shift - 1);
+            if (rest > half || (rest == half && (q & 1)))
+                q++;
+            m = static_cast<uint64_t>(q);
+        }
+        if (m >= static_cast<uint64_t>(kPow10[digits]))
+            continue;
+        *n = m;
+        *e10 = e10_try;
+        return true;
+    }
+    return false;
+#else
+    (void)a;
+    (void)digits;
+    (void)n;
+    (void)e10;
+    return false;
+#endif
+}
+
+// "%.(digits-1)e" of a nonzero finite v from its exact digits; null where they cannot be had.
+char *put_e_exact(char *p, double v, int digits)
+{
+    uint64_t n;
+    int e10;
+    if (v == 0 || !round_significant_exact(std::fabs(v), digits, &n, &e10))
+        return nullptr;
+    *p = '-';
+    p += std::signbit(v);
+    uint64_t unit = static_cast<uint64_t>(kPow10[digits - 1]);
+    *p++ = static_cast<char>('0' + n / unit);
+    if (digits > 1) {
+        *p++ = '.';
+        p = put_digits(p, n % unit, digits - 1);
+    }
+    return put_exponent(p, e10);
+}
+
+// printf's "%.*e" (scientific) or "%.*g" (general) text of v: "%e" from its exact digits where
+// it can, else to_chars, which rounds as printf does at any precision and needs no locale.
 char *put_precise(char *p, double v, std::chars_format fmt, int precision)
 {
     if (!std::isfinite(v))
         return put_special(p, v);
+    if (fmt == std::chars_format::scientific)
+        if (char *q = put_e_exact(p, v, precision + 1))
+            return q;
     std::to_chars_result r = std::to_chars(p, p + kNumTextSize, v, fmt, precision);
     if (r.ec != std::errc())
         return p + std::snprintf(p, kNumTextSize, fmt == std::chars_format::scientific ? "%.*e" : "%.*g",

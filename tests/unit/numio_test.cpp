@@ -444,6 +444,12 @@ TEST_F(Digits, EveryPrecisionAsPrintf)
 {
     std::mt19937_64 rng(2817);
     std::vector<double> values = special_values();
+    // Exact halfway cases at 17 and 16 digits: 1250000000000000.25 has 18 of them, ending in 5.
+    for (int j = 0; j < 400; j++) {
+        values.push_back(std::ldexp(5000000000000001.0 + 2 * j, -2));
+        values.push_back(std::ldexp(9007199254740991.0 - 2 * j, -1 - j % 4));
+        values.push_back(std::ldexp(1000000000000001.0 + 2 * j, -1));
+    }
     // Both signs of every special value, of a NaN too.
     for (size_t i = 0, n = values.size(); i < n; i++)
         values.push_back(-values[i]);
