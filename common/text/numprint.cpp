@@ -103,7 +103,8 @@ bool round_six_decimals(double a, uint64_t *n)
 }
 
 // Writes the `count` lowest decimal digits of n, leading zeros included, two at a time.
-char *put_digits(char *p, uint64_t n, int count)
+template <typename Unsigned>
+char *put_digits(char *p, Unsigned n, int count)
 {
     static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -266,9 +267,12 @@ bool round_significant_exact(double a, int digits, uint64_t *n, int *e10)
         return false;
     uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
     int e = biased - 1075;
-    // floor(e2 log10 2) is the decimal exponent or one less; the one less gives digits + 1 of
-    // them, and the next exponent is taken (also when rounding up carried to a new digit).
+    // floor(e2 log10 2) is the decimal exponent or one less, which a comparison settles where
+    // the power of ten is at hand; else the one less gives digits + 1 of them, and the next
+    // exponent is taken (also when rounding up carried to a new digit).
     int first = ((biased - 1023) * 78913) >> 18;
+    if (first >= kNearPow10From && first + 1 <= kNearPow10To)
+        first += a >= kNearPow10[first + 1 - kNearPow10From];
     for (int e10_try = first; e10_try <= first + 2; e10_try++) {
         int k = digits - 1 - e10_try;
         if (k < 0 || k > kMaxPow5)
@@ -303,6 +307,21 @@ bool round_significant_exact(double a, int digits, uint64_t *n, int *e10)
 #endif
 }
 
+// Writes the eight decimal digits of n (below 10^8), leading zeros included. n / 10^6 is held
+// as a fixed-point number with 48 bits after the point, and each pair of digits is the whole
+// part of the fraction times 100: no division waits on the one before (the constant, 2^48 / 10^6
+// rounded up and one more, gives the right digits for every n below 10^8: all were tried).
+char *put_eight_digits(char *p, uint32_t n)
+{
+    constexpr uint64_t kFraction = (uint64_t{1} << 48) - 1;
+    uint64_t x = n * uint64_t{281474978};
+    for (int i = 0; i < 4; i++) {
+        put_digits(p + 2 * i, static_cast<uint32_t>(x >> 48), 2);
+        x = (x & kFraction) * 100;
+    }
+    return p + 8;
+}
+
 // "%.(digits-1)e" of a nonzero finite v from its exact digits; null where they cannot be had.
 char *put_e_exact(char *p, double v, int digits)
 {
@@ -316,7 +335,17 @@ char *put_e_exact(char *p, double v, int digits)
     *p++ = static_cast<char>('0' + n / unit);
     if (digits > 1) {
         *p++ = '.';
-        p = put_digits(p, n % unit, digits - 1);
+        // Two halves of at most eight digits each, worked out side by side.
+        uint64_t rest = n % unit;
+        int high = digits - 1 > 8 ? digits - 9 : 0;
+        if (high == 8)
+            p = put_eight_digits(p, static_cast<uint32_t>(rest / 100000000));
+        else if (high > 0)
+            p = put_digits(p, static_cast<uint32_t>(rest / 100000000), high);
+        if (high > 0)
+            p = put_eight_digits(p, static_cast<uint32_t>(rest % 100000000));
+        else
+            p = put_digits(p, rest, digits - 1);
     }
     return put_exponent(p, e10);
 }
