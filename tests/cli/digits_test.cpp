@@ -320,6 +320,50 @@ TEST(DigitsSeventeen, RoundTripThroughTheTools)
     remove_tree(dir);
 }
 
+// The streaming tools keep their threads and their pieces at any precision: the same bytes at
+// every thread count, a NaN's sign and a zero's sign included.
+TEST(DigitsThreads, SameBytesAtEveryThreadCount)
+{
+    std::string c = kCpx, r = kReal, list;
+    char line[128];
+    for (int i = 0; i < 4000; i++) {
+        double x = std::ldexp(std::sin(i * 1.7) * 1e6, i % 90 - 45), y = i % 97 == 0 ? -0.0 : std::cos(i * 0.3);
+        std::snprintf(line, sizeof line, "%.17g %s\n", x, i % 101 == 0 ? "-nan" : i % 103 == 0 ? "inf" : "0.25");
+        c += line;
+        std::snprintf(line, sizeof line, "%d %.9g\n", i, i % 89 == 0 ? y : x);
+        r += line;
+        std::snprintf(line, sizeof line, "%.11g ", x);
+        list += line;
+    }
+    const std::vector<DigitsRun> runs = {
+        {"modulus", {{"c.cpx", c}}, {"--digits", "17", "c.cpx", "o"}, "", {}},
+        {"inphase", {{"c.cpx", c}}, {"--digits", "12", "c.cpx", "o"}, "", {}},
+        {"complex", {{"r.vec", r}}, {"--digits", "17", "r.vec", "o"}, "", {}},
+        {"zipscale", {{"r.vec", r}}, {"--digits=17", "r.vec", "r.vec", "o"}, "", {}},
+        {"pairup", {{"r.vec", r}}, {"--digits", "5", "r.vec", "r.vec", "o"}, "", {}},
+        {"packlist", {{"l", list}}, {"--digits", "12", "l", "o"}, "", {}},
+    };
+    for (const DigitsRun &run : runs) {
+        SCOPED_TRACE(run.tool);
+        std::string first;
+        for (int threads : {1, 2, 3, 7, 16}) {
+            PieceSettings pieces(threads, 4096);
+            std::string dir = make_temp_dir();
+            for (const FileSpec &f : run.files)
+                write_file(dir + "/" + f.name, f.content);
+            RunResult got = run_tool(run.tool, run.args, dir);
+            std::string out = read_file(dir + "/o");
+            remove_tree(dir);
+            EXPECT_EQ(got.status, 0) << threads;
+            if (threads == 1)
+                first = out;
+            else
+                EXPECT_TRUE(out == first) << run.tool << " differs at " << threads << " threads";
+        }
+        EXPECT_GT(first.size(), 40000u);
+    }
+}
+
 // gridrecip's inverse of its inverse is the matrix, to the last bits, once the inverse keeps them.
 TEST(DigitsSeventeen, InverseOfTheInverse)
 {
