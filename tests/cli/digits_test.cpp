@@ -245,6 +245,14 @@ CLI_TABLE(DigitsOption)
         {"missing", 1, {}, {"o", "--digits"}, "ERROR wavemaker: --digits needs a number of digits (1 to 17).\n",
          {{"o", kAbsent}}},
     }, true));
+    // A determinant beyond a double's range keeps its exponent at any precision: the product
+    // 1e200 * 3e200 of the two doubles is 2.99999999999999981...e+400.
+    const std::string wide = kM22 + "0 0 1e200\n0 1 0\n1 0 0\n1 1 3e200\n";
+    add_rows(rows, table("gridvolume", {
+        {"wide at 17", 0, {{"m.mat", wide}}, {"--digits", "17", "m.mat"}, "\nDeterminant = 2.9999999999999998e+400\n\n"},
+        {"wide at 3", 0, {{"m.mat", wide}}, {"--digits=3", "m.mat"}, "\nDeterminant = 3.00e+400\n\n"},
+        {"wide at 1", 0, {{"m.mat", wide}}, {"--digits=1", "m.mat"}, "\nDeterminant = 3e+400\n\n"},
+    }, true));
     // Tools that format no value take no such option.
     add_rows(rows, table("unpacklist", {
         {"not an option here", 1, {{"r.vec", kR}}, {"--digits", "3", "r.vec"},
