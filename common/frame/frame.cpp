@@ -78,39 +78,37 @@ static TypedFile *open_input(const Frame *f, const char *name)
     return is_std_name(name) ? stdin_open_read(f->reads_twice) : file_open_read(name);
 }
 
-// The number of digits from the argument after --digits, or from arg itself.
-static ArgKind digits_kind(Frame *f, const char *arg)
+// Whether arg is --digits, --digits=N or the N after --digits; *kind says which, and a good N
+// is set for the number text at once.
+static bool take_digits(Frame *f, const char *arg, ArgKind *kind)
 {
     int n = 0;
     if (f->digits_next) {
         f->digits_next = false;
         n = digits_value(arg);
     } else {
-        switch (digits_arg(arg, &n)) {
-        case DIGITS_NONE:
-            return ARG_INPUT;  // not the option
-        case DIGITS_NEXT:
-            f->digits_next = true;
-            return ARG_DIGITS;
-        case DIGITS_GIVEN:
-        case DIGITS_BAD:
-            break;
+        DigitsArg d = digits_arg(arg, &n);
+        if (d == DIGITS_NONE)
+            return false;
+        f->digits_next = d == DIGITS_NEXT;
+        if (f->digits_next) {
+            *kind = ARG_DIGITS;
+            return true;
         }
     }
-    if (n == 0)
-        return ARG_BAD_DIGITS;
-    f->digits = n;
-    set_number_digits(n);
-    return ARG_DIGITS;
+    *kind = n == 0 ? ARG_BAD_DIGITS : ARG_DIGITS;
+    if (n != 0) {
+        f->digits = n;
+        set_number_digits(n);
+    }
+    return true;
 }
 
 ArgKind frame_next(Frame *f, const char *arg)
 {
-    if (!f->writes_no_numbers) {
-        ArgKind kind = digits_kind(f, arg);
-        if (kind != ARG_INPUT)
-            return kind;
-    }
+    ArgKind digits_kind;
+    if (!f->writes_no_numbers && take_digits(f, arg, &digits_kind))
+        return digits_kind;
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)
         return ARG_HELP;
     if (std::strcmp(arg, "--version") == 0)
