@@ -256,7 +256,7 @@ constexpr int kMaxPow5 = 27;
 // integer arithmetic on its bits: a * 10^k is M * 5^k * 2^(e+k) for a = M * 2^e, which 128 bits
 // hold while k is 0 to 27, and the shift to an integer rounds half to even on the exact
 // remainder. *n gets the digits, *e10 the decimal exponent of the first. False for the values
-// that range leaves out (below about 10^(digits-28), above 10^(digits-1), subnormals).
+// that range leaves out (below about 10^(digits-28), from 10^digits up, subnormals).
 bool round_significant_exact(double a, int digits, uint64_t *n, int *e10)
 {
 #ifdef __SIZEOF_INT128__
