@@ -77,17 +77,22 @@ TEST_F(FrameWalk, SetUpSetsWhatItNames)
 {
     struct Row {
         FrameSetup setup;
-        bool plain, twice, late;
+        bool plain, twice, late, no_numbers;
         const char *missing;
     } rows[] = {
-        {{"a", kOneInput, kOutputSlot, "use", "help"}, false, false, false, "No input file on command line."},
-        {{"b", kOneInput, kOutputSlot, "use", "help", nullptr, kPlainInput}, true, false, false,
+        {{"a", kOneInput, kOutputSlot, "use", "help"}, false, false, false, false,
          "No input file on command line."},
-        {{"c", kTwoInputs, kOutputSlot, "use", "help", "Missing.", kReadsTwice}, false, true, false, "Missing."},
-        {{"d", kTwoInputs, kNoOutputSlot, "use", "help", "Missing.", kGuardAfterWalk}, false, false, true,
+        {{"b", kOneInput, kOutputSlot, "use", "help", nullptr, kPlainInput}, true, false, false, false,
+         "No input file on command line."},
+        {{"c", kTwoInputs, kOutputSlot, "use", "help", "Missing.", kReadsTwice}, false, true, false, false,
          "Missing."},
-        {{"e", kTwoInputs, kOutputSlot, "use", "help", nullptr, kPlainInput | kReadsTwice | kGuardAfterWalk},
-         true, true, true, "No input file on command line."},
+        {{"d", kTwoInputs, kNoOutputSlot, "use", "help", "Missing.", kGuardAfterWalk}, false, false, true,
+         false, "Missing."},
+        {{"e", kOneInput, kOutputSlot, "use", "help", nullptr, kWritesNoNumbers}, false, false, false, true,
+         "No input file on command line."},
+        {{"f", kTwoInputs, kOutputSlot, "use", "help", nullptr,
+          kPlainInput | kReadsTwice | kGuardAfterWalk | kWritesNoNumbers},
+         true, true, true, true, "No input file on command line."},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.setup.tool);
@@ -102,6 +107,7 @@ TEST_F(FrameWalk, SetUpSetsWhatItNames)
         EXPECT_EQ(f.plain_input, r.plain);
         EXPECT_EQ(f.reads_twice, r.twice);
         EXPECT_EQ(f.guard_after_walk, r.late);
+        EXPECT_EQ(f.writes_no_numbers, r.no_numbers);
         EXPECT_EQ(f.names, 0);
     }
 }

@@ -19,7 +19,8 @@
 
 #include "forms.h"
 
-namespace {
+namespace
+{
 
 uint64_t bits(double x)
 {
@@ -37,7 +38,7 @@ double from_bits(uint64_t u)
 
 // The inputs: ordinary numbers, both zeros, subnormals, the largest and smallest normals.
 const double kFinite[] = {
-    1.0, -2.5, 0.0, -0.0, 0.1, -7.0 / 3, 1.5e-5, 3.25e7, 1e300, -1e300, 2.2250738585072014e-308,
+    1.0,       -2.5,   0.0,  -0.0, 0.1,     -7.0 / 3, 1.5e-5, 3.25e7, 1e300, -1e300, 2.2250738585072014e-308,
     -4.9e-324, 1e-310, 0.75, -1.0, 123.456,
 };
 constexpr int kFiniteCount = sizeof kFinite / sizeof kFinite[0];
@@ -50,8 +51,17 @@ const uint64_t kNaNs[] = {0x7ff8000000000000, 0xfff8000000000000, 0x7ff800000000
 // operand order, not the formula's, so only then are the bits fixed by the formula.
 constexpr int kKinds = 6;
 // Finite twiddles (the FFT's are), with zeros of both signs and a subnormal among them.
-const double kTwiddles[] = {1.0, -0.5, 0.0, -0.0, 0.7071067811865476, -0.7071067811865476, 0.25, 1e-310, -1.0,
-                            0.9238795325112867, -0.3826834323650898};
+const double kTwiddles[] = {1.0,
+                            -0.5,
+                            0.0,
+                            -0.0,
+                            0.7071067811865476,
+                            -0.7071067811865476,
+                            0.25,
+                            1e-310,
+                            -1.0,
+                            0.9238795325112867,
+                            -0.3826834323650898};
 constexpr int kTwiddleCount = sizeof kTwiddles / sizeof kTwiddles[0];
 
 // Entry j of the inputs of case `seed` (cases of one kind are seed apart by kKinds): the values
@@ -69,15 +79,16 @@ double twiddle(int seed, int j)
     return kTwiddles[(seed * 3 + j * 4 + j / kTwiddleCount) % kTwiddleCount];
 }
 
-class KernelTable : public testing::Test {
+class KernelTable : public testing::Test
+{
   protected:
     VectorForm before_ = vector_form();
     void TearDown() override { set_vector_form(before_); }
 };
 
 #define EXPECT_BITS(got, want, what)                                                                         \
-    EXPECT_EQ(bits(got), bits(want)) << what << ": got " << (got) << " want " << (want) << std::hex << " (0x"  \
-                                     << bits(got) << " against 0x" << bits(want) << ")"
+    EXPECT_EQ(bits(got), bits(want)) << what << ": got " << (got) << " want " << (want) << std::hex          \
+                                     << " (0x" << bits(got) << " against 0x" << bits(want) << ")"
 
 // ---- Row kernels ----
 
@@ -142,8 +153,8 @@ TEST_F(KernelTable, RowPeaks)
                     Row r = table_row(seed, w);
                     std::string what = "form " + std::to_string(form) + " seed " + std::to_string(seed) +
                                        " w " + std::to_string(w) + " n " + std::to_string(n);
-                    expect_peak(row_peak(r.re.data(), r.im.data(), n), expected_peak(r.re.data(), r.im.data(), n),
-                                what + " complex");
+                    expect_peak(row_peak(r.re.data(), r.im.data(), n),
+                                expected_peak(r.re.data(), r.im.data(), n), what + " complex");
                     expect_peak(real_row_peak(r.re.data(), n), expected_peak(r.re.data(), nullptr, n),
                                 what + " real");
                 }
@@ -168,10 +179,12 @@ TEST_F(KernelTable, RowSubtractAndDivide)
                 expect_row(got, want, what + " row_subtract");
 
                 got = want = table_row(seed, w);
-                RowPeak peak = row_subtract_peak(got.re.data(), got.im.data(), p.re.data(), p.im.data(), m[1], w, n);
+                RowPeak peak =
+                    row_subtract_peak(got.re.data(), got.im.data(), p.re.data(), p.im.data(), m[1], w, n);
                 expected_subtract(&want, p, m[1]);
                 expect_row(got, want, what + " row_subtract_peak");
-                expect_peak(peak, expected_peak(want.re.data(), want.im.data(), n), what + " row_subtract_peak");
+                expect_peak(peak, expected_peak(want.re.data(), want.im.data(), n),
+                            what + " row_subtract_peak");
 
                 // Two steps, one after the other.
                 got = want = table_row(seed, w);
@@ -196,7 +209,8 @@ TEST_F(KernelTable, RowSubtractAndDivide)
                 for (int j = 0; j < w; j++)
                     want.re[j] = want.re[j] - m[0].re * p.re[j];
                 expect_row(got, want, what + " real_row_subtract_peak");
-                expect_peak(peak, expected_peak(want.re.data(), nullptr, n), what + " real_row_subtract_peak");
+                expect_peak(peak, expected_peak(want.re.data(), nullptr, n),
+                            what + " real_row_subtract_peak");
 
                 got = want = table_row(seed, w);
                 real_row_divide(got.re.data(), f, r, w);
@@ -270,7 +284,8 @@ Source table_source(int seed, int count)
 }
 
 void expect_sums(const std::vector<double> &got_re, const std::vector<double> &got_im,
-                 const std::vector<double> &want_re, const std::vector<double> &want_im, const std::string &what)
+                 const std::vector<double> &want_re, const std::vector<double> &want_im,
+                 const std::string &what)
 {
     for (size_t j = 0; j < want_re.size(); j++) {
         EXPECT_BITS(got_re[j], want_re[j], what << " re[" << j << "]");
@@ -289,8 +304,8 @@ TEST_F(KernelTable, MixedStages)
             for (const auto &shape : shapes)
                 for (int step : {1, 2}) {
                     const int f = shape[0], q = shape[1], L = f * q;
-                    std::string what = "form " + std::to_string(form) + " seed " + std::to_string(seed) + " f " +
-                                       std::to_string(f) + " q " + std::to_string(q) + " step " +
+                    std::string what = "form " + std::to_string(form) + " seed " + std::to_string(seed) +
+                                       " f " + std::to_string(f) + " q " + std::to_string(q) + " step " +
                                        std::to_string(step);
                     const Source src = table_source(seed, L);
                     std::vector<double> W_re(L), W_im(L);
@@ -310,8 +325,15 @@ TEST_F(KernelTable, MixedStages)
                             at[1] = W_im[row * q + col];
                         }
                     std::vector<double> got_re(L, 99), got_im(L, 99), want_re(L), want_im(L);
-                    MixedStage s = {src.re(step), src.im(step), step, got_re.data(), got_im.data(),
-                                    {run[0].data(), run[1].data(), run[1].data()}, {0, split, q}, f, q};
+                    MixedStage s = {src.re(step),
+                                    src.im(step),
+                                    step,
+                                    got_re.data(),
+                                    got_im.data(),
+                                    {run[0].data(), run[1].data(), run[1].data()},
+                                    {0, split, q},
+                                    f,
+                                    q};
                     // In two spans of rows and columns, as the threads share a stage.
                     mixed_stage_span(s, 0, f / 2, 0, q);
                     mixed_stage_span(s, f / 2, f, 0, q / 3);
@@ -345,7 +367,8 @@ TEST_F(KernelTable, ColumnSums)
                 // Source column b holds entries b + m*q, the parts side by side; columns from q/2 on
                 // lie in a run of their own.
                 const int split = q / 2;
-                std::vector<double> run[2] = {std::vector<double>(2 * f * split), std::vector<double>(2 * f * (q - split))};
+                std::vector<double> run[2] = {std::vector<double>(2 * f * split),
+                                              std::vector<double>(2 * f * (q - split))};
                 auto source = [&](int b, int m) -> double * {
                     int k = b >= split;
                     return run[k].data() + 2 * f * (b - (k ? split : 0)) + 2 * m;
@@ -356,8 +379,9 @@ TEST_F(KernelTable, ColumnSums)
                         source(b, m)[1] = value(seed + 2 * kKinds, b + m * q);
                     }
                 for (int col = 0; col < q; col++) {
-                    std::string what = "form " + std::to_string(form) + " seed " + std::to_string(seed) + " f " +
-                                       std::to_string(f) + " q " + std::to_string(q) + " col " + std::to_string(col);
+                    std::string what = "form " + std::to_string(form) + " seed " + std::to_string(seed) +
+                                       " f " + std::to_string(f) + " q " + std::to_string(q) + " col " +
+                                       std::to_string(col);
                     std::vector<int> as, bs;
                     for (int a = 0; a < f; a++)
                         for (int b = 0; b < q; b++)
@@ -373,8 +397,13 @@ TEST_F(KernelTable, ColumnSums)
                         column[2 * row + 1] = twiddle(seed + 5, row * q + col);
                     }
                     std::vector<double> got_re(L, 99), got_im(L, 99), want_re(L, 99), want_im(L, 99);
-                    ColumnSums cs = {{run[0].data(), run[1].data(), run[1].data()}, {0, split, q}, got_re.data(),
-                                     got_im.data(), column.data(), f, q};
+                    ColumnSums cs = {{run[0].data(), run[1].data(), run[1].data()},
+                                     {0, split, q},
+                                     got_re.data(),
+                                     got_im.data(),
+                                     column.data(),
+                                     f,
+                                     q};
                     int half = static_cast<int>(as.size()) / 2;
                     column_sums(cs, as.data(), bs.data(), half);
                     column_sums(cs, as.data() + half, bs.data() + half, static_cast<int>(as.size()) - half);
@@ -383,7 +412,8 @@ TEST_F(KernelTable, ColumnSums)
                         double sr = 0, si = 0;
                         for (int m = 0; m < f; m++) {
                             int row = (a * b / q + a * m) % f;
-                            add_term(&sr, &si, column[2 * row], column[2 * row + 1], source(b, m)[0], source(b, m)[1]);
+                            add_term(&sr, &si, column[2 * row], column[2 * row + 1], source(b, m)[0],
+                                     source(b, m)[1]);
                         }
                         want_re[a * q + b] = sr;
                         want_im[a * q + b] = si;
@@ -401,8 +431,8 @@ TEST_F(KernelTable, DirectTransforms)
         for (int seed = 0; seed < 2 * kKinds; seed++)
             for (int r : {2, 3, 5, 7, 13, 17})
                 for (int step : {1, 2}) {
-                    std::string what = "form " + std::to_string(form) + " seed " + std::to_string(seed) + " r " +
-                                       std::to_string(r) + " step " + std::to_string(step);
+                    std::string what = "form " + std::to_string(form) + " seed " + std::to_string(seed) +
+                                       " r " + std::to_string(r) + " step " + std::to_string(step);
                     const int blocks = 3;
                     const Source src = table_source(seed, r * blocks);
                     std::vector<double> W_re(r), W_im(r);
@@ -412,14 +442,15 @@ TEST_F(KernelTable, DirectTransforms)
                     }
                     // One block, its outputs in two spans.
                     std::vector<double> got_re(r, 99), got_im(r, 99), want_re(r), want_im(r);
-                    DirectBlock d = {src.re(step), src.im(step), step, got_re.data(), got_im.data(),
-                                     W_re.data(), W_im.data(), r};
+                    DirectBlock d = {src.re(step),  src.im(step), step,        got_re.data(),
+                                     got_im.data(), W_re.data(),  W_im.data(), r};
                     direct_block_span(d, 0, r / 2);
                     direct_block_span(d, r / 2, r);
                     for (int c = 0; c < r; c++) {
                         double sr = 0, si = 0;
                         for (int m = 0; m < r; m++)
-                            add_term(&sr, &si, W_re[c * m % r], W_im[c * m % r], src.split_re[m], src.split_im[m]);
+                            add_term(&sr, &si, W_re[c * m % r], W_im[c * m % r], src.split_re[m],
+                                     src.split_im[m]);
                         want_re[c] = sr;
                         want_im[c] = si;
                     }
@@ -436,8 +467,15 @@ TEST_F(KernelTable, DirectTransforms)
                     got_im.assign(r * blocks, 99);
                     want_re.assign(r * blocks, 0);
                     want_im.assign(r * blocks, 0);
-                    ShortStage sd = {src.re(step), src.im(step), step, got_re.data(), got_im.data(),
-                                     G_re.data(), G_im.data(), r, 1};
+                    ShortStage sd = {src.re(step),
+                                     src.im(step),
+                                     step,
+                                     got_re.data(),
+                                     got_im.data(),
+                                     G_re.data(),
+                                     G_im.data(),
+                                     r,
+                                     1};
                     if (r <= 64) {
                         short_direct_blocks(sd, 0, 1);
                         short_direct_blocks(sd, 1, blocks);
@@ -445,8 +483,8 @@ TEST_F(KernelTable, DirectTransforms)
                             for (int c = 0; c < r; c++) {
                                 double sr = 0, si = 0;
                                 for (int m = 0; m < r; m++)
-                                    add_term(&sr, &si, G_re[m * r + c], G_im[m * r + c], src.split_re[blk * r + m],
-                                             src.split_im[blk * r + m]);
+                                    add_term(&sr, &si, G_re[m * r + c], G_im[m * r + c],
+                                             src.split_re[blk * r + m], src.split_im[blk * r + m]);
                                 want_re[blk * r + c] = sr;
                                 want_im[blk * r + c] = si;
                             }
@@ -474,7 +512,8 @@ TEST_F(KernelTable, ShortStages)
                 }
                 std::vector<double> got_re(L * blocks, 99), got_im(L * blocks, 99), want_re(L * blocks),
                     want_im(L * blocks);
-                ShortStage s = {src.re(1), src.im(1), 1, got_re.data(), got_im.data(), T_re.data(), T_im.data(), f, q};
+                ShortStage s = {src.re(1),   src.im(1), 1, got_re.data(), got_im.data(), T_re.data(),
+                                T_im.data(), f,         q};
                 short_stage_blocks(s, 0, 2);
                 short_stage_blocks(s, 2, blocks);
                 for (int blk = 0; blk < blocks; blk++)
@@ -499,8 +538,9 @@ TEST_F(KernelTable, ShortStages)
 // byte, control bytes, bytes above 127 and line breaks in every place.
 std::vector<std::string> scan_texts()
 {
-    std::vector<std::string> texts = {"", " ", "1", "12.5 3", "-1e10\t2", "abc,def", "(1,2)", "x)y",
-                                      "\x01\x02", "\xff\xfe word", "a\rb", "a\vb", "a\fb", "nan -inf"};
+    std::vector<std::string> texts = {"",        " ",     "1",    "12.5 3",   "-1e10\t2",
+                                      "abc,def", "(1,2)", "x)y",  "\x01\x02", "\xff\xfe word",
+                                      "a\rb",    "a\vb",  "a\fb", "nan -inf"};
     for (int len = 13; len <= 35; len++)
         for (char end : {' ', '\t', '\n', '\r', '\v', '\f', ',', '(', ')', '\x01', '\x7f', '\x80', '!'})
             texts.push_back(std::string(len, 'd') + end + "tail of the line");
@@ -605,7 +645,8 @@ TEST_F(KernelTable, LineRuns)
         lines += std::to_string(i * 37 % 1000) + "\t" + std::to_string(i) + (i % 7 == 3 ? "e-3" : "") + "\n";
     texts.push_back(lines);
     for (const char *cut : {"! a comment\n", " 1 2\n", "\r\n", "\n", "(1,2)\n", ",x\n", "no break"})
-        for (size_t at : {size_t(0), size_t(5), size_t(31), size_t(32), size_t(33), size_t(64), size_t(150)}) {
+        for (size_t at :
+             {size_t(0), size_t(5), size_t(31), size_t(32), size_t(33), size_t(64), size_t(150)}) {
             size_t line = lines.find('\n', at < lines.size() ? at : 0) + 1;
             texts.push_back(lines.substr(0, line) + cut + lines.substr(line));
         }
@@ -615,14 +656,16 @@ TEST_F(KernelTable, LineRuns)
         for (const std::string &text : texts)
             for (int most : {0, 1, 3, 1000})
                 for (int longest : {32, 69, 70}) {
-                    SCOPED_TRACE("form " + std::to_string(form) + " most " + std::to_string(most) + " longest " +
-                                 std::to_string(longest) + " text '" + text.substr(0, 60) + "'");
+                    SCOPED_TRACE("form " + std::to_string(form) + " most " + std::to_string(most) +
+                                 " longest " + std::to_string(longest) + " text '" + text.substr(0, 60) +
+                                 "'");
                     int want_lines;
                     bool want_long;
                     size_t want = expected_run(text, most, longest, &want_lines, &want_long);
                     int got_lines = -1;
                     bool got_long = false;
-                    size_t got = plain_line_run(text.data(), text.size(), most, longest, &got_lines, &got_long);
+                    size_t got =
+                        plain_line_run(text.data(), text.size(), most, longest, &got_lines, &got_long);
                     if (!wide_form_in_use()) {
                         EXPECT_EQ(got, want);
                         EXPECT_EQ(got_lines, want_lines);

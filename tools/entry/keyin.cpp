@@ -50,6 +50,7 @@ int main(int argc, char **argv)
     frame_init(&f, {"keyin", kNoInputs, kOutputSlot, kUsage, kHelp});
     for (int i = 1; i < argc; i++)
         frame_refuse(&f, frame_next(&f, argv[i]), argv[i]);
+    frame_settle_digits(&f);
 
     Answers a;
     word_reader_init(&a.in, stdin);

@@ -32,7 +32,7 @@ static bool convert(LineReader *r, TypedFile *out, NoCarry *, const NoOptions *)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, {"unpacklist", kOneInput, kOutputSlot, kUsage, kHelp});
+    frame_init(&f, {"unpacklist", kOneInput, kOutputSlot, kUsage, kHelp, nullptr, kWritesNoNumbers});
     if (argc < 2)
         fatal("ERROR unpacklist: No input file on command line.");
     for (int i = 1; i < argc; i++) {
