@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/digits.h"
 #include "kernels/bytescan.h"
 #include "text/decimal.h"
 #include "text/streamwindow.h"
@@ -256,8 +257,9 @@ constexpr int kMaxPow5 = 27;
 // integer arithmetic on its bits: a * 10^k is M * 5^k * 2^(e+k) for a = M * 2^e, which 128 bits
 // hold while k is 0 to 27, and the shift to an integer rounds half to even on the exact
 // remainder. *n gets the digits, *e10 the decimal exponent of the first. False for the values
-// that range leaves out (below about 10^(digits-28), from 10^digits up, subnormals).
-bool round_significant_exact(double a, int digits, uint64_t *n, int *e10)
+// that range leaves out (below about 10^(digits-28), from 10^digits up, subnormals). Inlined
+// into a writer for each number of digits, where the powers and the bounds are constants.
+__attribute__((always_inline)) inline bool round_significant_exact(double a, int digits, uint64_t *n, int *e10)
 {
 #ifdef __SIZEOF_INT128__
     uint64_t bits;
@@ -283,6 +285,16 @@ bool round_significant_exact(double a, int digits, uint64_t *n, int *e10)
         if (shift >= 0) {
             // a * 10^k < 10^(digits + 1): no bit is lost
             m = static_cast<uint64_t>(scaled << shift);
+        } else if (shift > -64) {
+            // The common case, the values data files hold: the whole part and the remainder
+            // are had from the two 64-bit halves, with no 128-bit shift. The remainder rounds
+            // up when it and the last bit of the whole part pass half, a carry into bit `right`
+            // (no branch: the two ways are about equally likely).
+            int right = -shift;
+            uint64_t low = static_cast<uint64_t>(scaled), high = static_cast<uint64_t>(scaled >> 64);
+            uint64_t rest = low & ((uint64_t{1} << right) - 1), half = uint64_t{1} << (right - 1);
+            m = (high << (64 - right)) | (low >> right);
+            m += (rest + (m & 1) + (half - 1)) >> right;
         } else {
             if (shift <= -128)
                 return false;
@@ -293,6 +305,10 @@ bool round_significant_exact(double a, int digits, uint64_t *n, int *e10)
         }
         if (m >= static_cast<uint64_t>(kPow10[digits]))
             continue;
+        // Below 10^(digits-1) when the comparison took a double a hair under a power of ten for
+        // the power itself.
+        if (m < static_cast<uint64_t>(kPow10[digits - 1]))
+            return false;
         *n = m;
         *e10 = e10_try;
         return true;
@@ -307,23 +323,36 @@ bool round_significant_exact(double a, int digits, uint64_t *n, int *e10)
 #endif
 }
 
-// Writes the eight decimal digits of n (below 10^8), leading zeros included. n / 10^6 is held
-// as a fixed-point number with 48 bits after the point, and each pair of digits is the whole
-// part of the fraction times 100: no division waits on the one before (the constant, 2^48 / 10^6
-// rounded up and one more, gives the right digits for every n below 10^8: all were tried).
+// Writes the eight decimal digits of n (below 10^8), leading zeros included.
 char *put_eight_digits(char *p, uint32_t n)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // All eight at once in the bytes of one word, lowest byte first: the two halves of four
+    // digits in 32-bit lanes, split into pairs in 16-bit lanes (x * 10486 >> 20 is x / 100 for
+    // x below 10^4), and the pairs into digits in bytes (x * 103 >> 10 is x / 10 below 100).
+    // Every n below 10^8 was tried.
+    uint64_t halves = n / 10000 | static_cast<uint64_t>(n % 10000) << 32;
+    uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007full;
+    uint64_t pairs = (halves - 100 * hundreds) << 16 | hundreds;
+    uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000full;
+    uint64_t text = ((pairs - 10 * tens) << 8 | tens) + 0x3030303030303030ull;
+    std::memcpy(p, &text, 8);
+#else
+    // n / 10^6 as a fixed-point number with 48 bits after the point; each pair of digits is the
+    // whole part of the fraction times 100 (the constant, 2^48 / 10^6 rounded up and one more,
+    // gives the right digits for every n below 10^8: all were tried).
     constexpr uint64_t kFraction = (uint64_t{1} << 48) - 1;
     uint64_t x = n * uint64_t{281474978};
     for (int i = 0; i < 4; i++) {
         put_digits(p + 2 * i, static_cast<uint32_t>(x >> 48), 2);
         x = (x & kFraction) * 100;
     }
+#endif
     return p + 8;
 }
 
 // "%.(digits-1)e" of a nonzero finite v from its exact digits; null where they cannot be had.
-char *put_e_exact(char *p, double v, int digits)
+__attribute__((always_inline)) inline char *put_e_exact(char *p, double v, int digits)
 {
     uint64_t n;
     int e10;
@@ -350,21 +379,34 @@ char *put_e_exact(char *p, double v, int digits)
     return put_exponent(p, e10);
 }
 
-// printf's "%.*e" (scientific) or "%.*g" (general) text of v: "%e" from its exact digits where
-// it can, else to_chars, which rounds as printf does at any precision and needs no locale.
-char *put_precise(char *p, double v, std::chars_format fmt, int precision)
+// printf's "%.*e" (scientific) or "%.*g" (general) text of a finite v by to_chars, which rounds
+// as printf does at any precision and needs no locale.
+char *put_by_library(char *p, double v, std::chars_format fmt, int precision)
 {
-    if (!std::isfinite(v))
-        return put_special(p, v);
-    if (fmt == std::chars_format::scientific)
-        if (char *q = put_e_exact(p, v, precision + 1))
-            return q;
     std::to_chars_result r = std::to_chars(p, p + kNumTextSize, v, fmt, precision);
     if (r.ec != std::errc())
         return p + std::snprintf(p, kNumTextSize, fmt == std::chars_format::scientific ? "%.*e" : "%.*g",
                                  precision, v);
     return r.ptr;
 }
+
+// "%.(Digits-1)e" of v: from its exact digits where it can, else by the library. One writer for
+// each number of digits, chosen once when the digits are set.
+template <int Digits>
+char *put_e_at(char *p, double v)
+{
+    if (!std::isfinite(v))
+        return put_special(p, v);
+    if (char *q = put_e_exact(p, v, Digits))
+        return q;
+    return put_by_library(p, v, std::chars_format::scientific, Digits - 1);
+}
+
+using Writer = char *(*)(char *, double);
+constexpr Writer kPutEAt[] = {nullptr,        put_e_at<1>,  put_e_at<2>,  put_e_at<3>,  put_e_at<4>,  put_e_at<5>,
+                              put_e_at<6>,    put_e_at<7>,  put_e_at<8>,  put_e_at<9>,  put_e_at<10>, put_e_at<11>,
+                              put_e_at<12>,   put_e_at<13>, put_e_at<14>, put_e_at<15>, put_e_at<16>, put_e_at<17>};
+static_assert(sizeof kPutEAt / sizeof kPutEAt[0] == kMaxDigits + 1, "a writer for every number of digits");
 
 // The digits asked for; 0 keeps the formats as they stand.
 int digits_wanted = 0;
@@ -373,16 +415,23 @@ int digits_wanted = 0;
 // reads back to a double whose text at that many digits is the word again.
 constexpr int kCopyDigits = DBL_DIG;
 
+// The "%e" writer of the digits asked for; null for the default's own.
+Writer e_writer = nullptr;
+
 }  // namespace
 
-void set_number_digits(int digits) { digits_wanted = digits; }
+void set_number_digits(int digits)
+{
+    digits_wanted = digits;
+    e_writer = digits != 0 && digits != 7 ? kPutEAt[digits] : nullptr;
+}
 int number_digits() { return digits_wanted; }
 
 // Seven digits of "%e" and six of "%g" are the formats themselves, and take their fast lanes.
 char *put_e(char *p, double v)
 {
-    if (digits_wanted != 0 && digits_wanted != 7)
-        return put_precise(p, v, std::chars_format::scientific, digits_wanted - 1);
+    if (e_writer)
+        return e_writer(p, v);
     return put_fmt(p, v, std::chars_format::scientific);
 }
 
@@ -390,14 +439,14 @@ char *put_e(char *p, double v)
 char *put_f(char *p, double v)
 {
     if (digits_wanted != 0)
-        return put_precise(p, v, std::chars_format::scientific, digits_wanted - 1);
+        return kPutEAt[digits_wanted](p, v);
     return put_fmt(p, v, std::chars_format::fixed);
 }
 
 char *put_g(char *p, double v)
 {
     if (digits_wanted != 0 && digits_wanted != 6)
-        return put_precise(p, v, std::chars_format::general, digits_wanted);
+        return std::isfinite(v) ? put_by_library(p, v, std::chars_format::general, digits_wanted) : put_special(p, v);
     return put_fmt(p, v, std::chars_format::general);
 }
 
