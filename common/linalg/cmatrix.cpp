@@ -22,15 +22,10 @@ int padded_width(int n)
 
 namespace {
 
-// The file in pieces, converted at once on several threads. A piece is a run of whole lines; it
-// is "clean" when nothing in it can reach past its own lines or print a message: no '/' (a block
-// comment may span lines), no NUL byte, no line near the length limit, no word that fails to
-// convert. Clean pieces give their entries in order; from the first piece that is not clean on,
-// the one-pass reader goes on from that piece's first byte, so whatever it prints, and every
-// line number and carried value, is just what one pass gives.
-
-// A MiB of entry lines a task: a matrix's pieces are all read before any is placed.
-constexpr size_t kPieceBytes = 1 << 20;
+// The file in clean pieces (stream/pieces.h), converted at once on several threads. Clean pieces
+// give their entries in order; from the first piece that is not clean on, the one-pass reader
+// goes on from that piece's first byte, so whatever it prints, and every line number and
+// carried value, is just what one pass gives.
 
 struct Entry {
     double re, im;
@@ -100,7 +95,7 @@ bool read_in_pieces(FILE *fp, Placing *at)
     if (threads < 2 || start < 0 || fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size - start <= pieces_from_bytes())
         return true;
-    const size_t piece = piece_bytes(kPieceBytes), batch = piece * static_cast<size_t>(threads);
+    const size_t piece = piece_bytes(PIECES_OF_MATRIX), batch = piece * static_cast<size_t>(threads);
     std::vector<char> buffer;
     size_t held = 0;     // bytes in buffer: the last batch's unfinished line, then the new ones
     long base = start;   // the file offset of buffer[0]
@@ -114,15 +109,11 @@ bool read_in_pieces(FILE *fp, Placing *at)
         // the stream for the caller to report.
         const bool at_end = got < wanted;
         const char *data = buffer.data();
+        std::vector<PieceSpan> spans;
+        const size_t pos = cut_pieces(data, held, piece, at_end, &spans);
         std::vector<Piece> pieces;
-        size_t pos = 0;
-        while (pos < held) {
-            size_t end = line_aligned_end(data, pos, held, piece, at_end);
-            if (end == pos)
-                break;  // an unfinished line waits for the next batch
-            pieces.push_back({data + pos, end - pos, false, {}});
-            pos = end;
-        }
+        for (const PieceSpan &span : spans)
+            pieces.push_back({data + span.begin, span.size, false, {}});
         if (pieces.empty()) {  // a batch without a line break is for the one pass
             std::fseek(fp, base, SEEK_SET);
             return true;

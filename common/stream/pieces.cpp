@@ -21,10 +21,21 @@ long long setting(const char *name, long long fallback)
 
 } // namespace
 
-size_t piece_bytes(size_t usual)
+// A MiB of entry lines a task: a matrix's pieces are all read before any is placed.
+constexpr size_t kMatrixPieceBytes = 1 << 20;
+// Half a MiB of one input is some twenty thousand lines, whose hand-over costs next to nothing
+// (a quarter of a MiB still left a tool with little work a line waiting on it), and the ring of all
+// threads' pieces with their outputs stays within a few tens of MiB: two inputs, or a plain list
+// (whose output is more than twice its size), take a quarter.
+constexpr size_t kOneInputPieceBytes = 1 << 19;
+constexpr size_t kTwoInputsPieceBytes = 1 << 18;
+
+size_t piece_bytes(PieceUse use)
 {
     static const long long bytes = setting("TALLY_PIECE_BYTES", 0);
-    return bytes > 0 ? static_cast<size_t>(bytes) : usual;
+    if (bytes > 0)
+        return static_cast<size_t>(bytes);
+    return use == PIECES_OF_MATRIX ? kMatrixPieceBytes : use == PIECES_OF_ONE_INPUT ? kOneInputPieceBytes : kTwoInputsPieceBytes;
 }
 
 // Fewer bytes than two pieces give nothing to share; at 3 MB the pieces already read twice as
@@ -67,6 +78,19 @@ size_t line_aligned_end(const char *data, size_t pos, size_t held, size_t piece,
     if (!line_end)
         return at_end ? held : pos;
     return static_cast<size_t>(static_cast<const char *>(line_end) - data) + 1;
+}
+
+size_t cut_pieces(const char *data, size_t held, size_t piece, bool at_end, std::vector<PieceSpan> *pieces)
+{
+    size_t pos = 0;
+    while (pos < held) {
+        size_t end = line_aligned_end(data, pos, held, piece, at_end);
+        if (end == pos)
+            break;  // an unfinished line waits for more bytes
+        pieces->push_back({pos, end - pos});
+        pos = end;
+    }
+    return pos;
 }
 
 size_t space_aligned_end(const char *data, size_t held, bool at_end)

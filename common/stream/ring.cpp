@@ -42,15 +42,9 @@ ssize_t append_write(void *cookie, const char *buf, size_t size)
     return static_cast<ssize_t>(size);
 }
 
-// Half a MiB of one input is some twenty thousand lines, whose hand-over costs next to nothing
-// (a quarter of a MiB still left a tool with little work a line waiting on it), and the ring of all
-// threads' pieces with their outputs stays within a few tens of MiB: two inputs, or a plain list
-// (whose output is more than twice its size), take a quarter.
-constexpr size_t kPieceBytes = 1 << 19;
-constexpr size_t kSharedPieceBytes = 1 << 18;
 size_t stream_piece_bytes(const LineStream *s)
 {
-    return piece_bytes(s->inputs == 1 && !s->words ? kPieceBytes : kSharedPieceBytes);
+    return piece_bytes(s->inputs == 1 && !s->words ? PIECES_OF_ONE_INPUT : PIECES_OF_TWO_INPUTS);
 }
 
 // The second input is read ahead in line-aligned blocks, each counted on any thread at marks some
@@ -186,8 +180,9 @@ bool cut_more(Ring *g, int i, Bytes *to)
     to->clear();
     if (held.empty())
         return true;
+    std::vector<PieceSpan> one;
     size_t end = g->s->words ? space_aligned_end(held.data(), held.size(), g->at_end[i])
-                             : line_aligned_end(held.data(), 0, held.size(), held.size(), g->at_end[i]);
+                             : cut_pieces(held.data(), held.size(), held.size(), g->at_end[i], &one);
     take_front(&held, end > 0 ? end : held.size(), to);
     return end > 0;
 }
