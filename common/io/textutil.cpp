@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/bytesource.h"
+
 void remove_leading_trailing_space(char *text)
 {
     size_t len = std::strlen(text);
@@ -60,13 +62,13 @@ void xml_get_next_tag(FILE *fp, char *tag, int tag_size)
 {
     int ch;
     do
-        ch = getc_unlocked(fp);
+        ch = stream_getc(fp);
     while (ch != EOF && ch != '<');
 
     // `appended` counts what was read since the name began, `stored` what fits the buffer.
     int appended = 0, stored = 0;
     while (ch != EOF) {
-        ch = getc_unlocked(fp);
+        ch = stream_getc(fp);
         if (ch == EOF || ch == '>')
             break;
         appended++;
@@ -74,12 +76,12 @@ void xml_get_next_tag(FILE *fp, char *tag, int tag_size)
             tag[stored++] = static_cast<char>(ch);
         if (appended == 3 && stored == 3 && std::memcmp(tag, "!--", 3) == 0) {
             int dashes = 0;
-            while ((ch = getc_unlocked(fp)) != EOF) {
+            while ((ch = stream_getc(fp)) != EOF) {
                 if (ch == '>' && dashes >= 2)
                     break;
                 dashes = ch == '-' ? dashes + 1 : 0;
             }
-            while (ch != EOF && (ch = getc_unlocked(fp)) != EOF && ch != '<') {
+            while (ch != EOF && (ch = stream_getc(fp)) != EOF && ch != '<') {
             }
             appended = stored = 0;
         }
@@ -91,7 +93,7 @@ void xml_get_next_tag(FILE *fp, char *tag, int tag_size)
 void xml_get_contents(FILE *fp, char *contents, int contents_size)
 {
     int ch, stored = 0;
-    while ((ch = getc_unlocked(fp)) != EOF) {
+    while ((ch = stream_getc(fp)) != EOF) {
         if (ch == '<') {
             ungetc(ch, fp);
             break;

@@ -44,13 +44,8 @@ void read_piece(Piece *p, char dtype)
     p->clean = clean_bytes(p->begin, p->size);
     if (!p->clean)
         return;
-    FILE *fp = fmemopen(const_cast<char *>(p->begin), p->size, "r");
-    if (!fp) {
-        p->clean = false;
-        return;
-    }
     LineReader r;
-    reader_init(&r, fp, COUNT_DATA_LINES, READ_QUIETLY);
+    reader_init(&r, memory_source(p->begin, p->size), COUNT_DATA_LINES, READ_QUIETLY);
     p->entries.reserve(p->size / 16);
     double re = 0, im = 0;
     while (next_data_line(&r)) {
@@ -60,8 +55,7 @@ void read_piece(Piece *p, char dtype)
             read_real_entry(&r, nullptr, 2, nullptr, &re);
         p->entries.push_back({re, im});
     }
-    p->clean = r.failed_words == 0 && !std::ferror(fp);
-    std::fclose(fp);
+    p->clean = r.failed_words == 0;
 }
 
 struct Placing {

@@ -10,28 +10,20 @@ namespace
 
 // The bytes held in memory, then the rest of the stream: the one pass goes on from a piece's
 // first byte, also on a stream that cannot go back.
-struct HeldThenRest {
+struct HeldParts {
     std::vector<Bytes> held;
-    size_t part, at;
-    FILE *rest;
+    size_t next; // the part the source takes next
 };
 
-ssize_t held_read(void *cookie, char *buf, size_t size)
+bool next_part(ByteSource *s)
 {
-    HeldThenRest *h = static_cast<HeldThenRest *>(cookie);
-    while (h->part < h->held.size()) {
-        const Bytes &bytes = h->held[h->part];
-        if (h->at < bytes.size()) {
-            size_t n = bytes.size() - h->at < size ? bytes.size() - h->at : size;
-            std::memcpy(buf, bytes.data() + h->at, n);
-            h->at += n;
-            return static_cast<ssize_t>(n);
-        }
-        h->part++;
-        h->at = 0;
-    }
-    // A read error ends the data as the end does; it stays in the stream for the caller.
-    return static_cast<ssize_t>(fread_unlocked(buf, 1, size, h->rest));
+    HeldParts *h = static_cast<HeldParts *>(s->more);
+    if (h->next == h->held.size())
+        return false;
+    const Bytes &part = h->held[h->next++];
+    s->begin = part.data();
+    s->end = part.data() + part.size();
+    return true;
 }
 
 } // namespace
@@ -44,24 +36,21 @@ void no_memory_for_input()
 int one_pass(LineStream *s, std::vector<Bytes> *held, const int *number)
 {
     LineReader r[2];
-    FILE *fp[2];
-    HeldThenRest h[2];
+    HeldParts h[2];
     for (int i = 0; i < s->inputs; i++) {
-        fp[i] = s->in[i];
-        h[i] = {held ? std::move(held[i]) : std::vector<Bytes>{}, 0, 0, s->in[i]};
+        h[i] = {held ? std::move(held[i]) : std::vector<Bytes>{}, 0};
+        ByteSource src = stream_source(s->in[i]);
         if (!h[i].held.empty()) {
-            cookie_io_functions_t io = {held_read, nullptr, nullptr, nullptr};
-            fp[i] = fopencookie(&h[i], "r", io);
-            if (!fp[i])
-                no_memory_for_input();
-            std::setvbuf(fp[i], nullptr, _IOFBF, kMemoryStreamBuffer);
+            // A read error after the held bytes ends the data as the end does; it stays in the
+            // stream for the caller.
+            src = memory_source(nullptr, 0);
+            src.refill = next_part;
+            src.more = &h[i];
+            src.fp = s->in[i];
         }
-        reader_init(&r[i], fp[i], s->counting);
+        reader_init(&r[i], src, s->counting);
         r[i].number = number[i];
     }
     s->loop(r, s->out, s->carry, s->tool);
-    for (int i = 0; i < s->inputs; i++)
-        if (fp[i] != s->in[i])
-            std::fclose(fp[i]);
     return r[0].number;
 }

@@ -105,31 +105,26 @@ size_t space_aligned_end(const char *data, size_t held, bool at_end)
 
 bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, LineTally *t)
 {
-    FILE *fp = fmemopen(const_cast<char *>(bytes), size, "r");
-    if (!fp)
-        return false;
     LineReader r;
+    reader_init(&r, memory_source(bytes, size), counting, READ_QUIETLY);
     if (most < 0) { // the words of a plain list
         WordReader w;
-        word_reader_init(&w, fp);
+        word_reader_on(&w, &r);
         t->numbered = t->data = 0;
         t->long_line = false;
         while (read_word(&w) != WORD_END)
             t->numbered++;
         t->end = size;
-        std::fclose(fp);
         return true;
     }
-    reader_init(&r, fp, counting, READ_QUIETLY);
     int first = r.number;
     t->data = 0;
     t->long_line = false;
     while (t->data < most && next_data_line(&r))
         t->data++;
     t->numbered = r.number - first;
-    long at = std::ftell(fp);
-    t->end = at < 0 ? size : static_cast<size_t>(at);
-    std::fclose(fp);
+    // Where the reader stands: a byte it put back is not read yet.
+    t->end = static_cast<size_t>(r.src.begin - bytes) - (r.src.pushed != EOF ? 1 : 0);
     return true;
 }
 

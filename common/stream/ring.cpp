@@ -28,11 +28,10 @@ namespace
 // More data lines than any count over bytes in memory can reach: a count with no bound.
 constexpr int kUncountedLines = 1 << 30;
 
-// The bytes of a piece as a stream, for the reader (and so the tool's loop) to read them as
-// they read a file.
-FILE *piece_stream(const Bytes &bytes)
+// The bytes of a piece, for the reader (and so the tool's loop) to read them as they read a file.
+ByteSource piece_source(const Bytes &bytes)
 {
-    return fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
+    return memory_source(bytes.data(), bytes.size());
 }
 
 ssize_t append_write(void *cookie, const char *buf, size_t size)
@@ -380,13 +379,9 @@ void convert_piece(const Ring *g, Slot *slot)
     gather_second(slot);
     slot->out.clear();
     slot->carry = g->start_carry;
-    FILE *in[2] = {nullptr, nullptr};
-    bool opened = true;
-    for (int i = 0; i < s->inputs; i++)
-        opened = (in[i] = piece_stream(slot->in[i])) != nullptr && opened;
     cookie_io_functions_t io = {nullptr, append_write, nullptr, nullptr};
     FILE *out = fopencookie(&slot->out, "w", io);
-    if (!opened || !out) {
+    if (!out) {
         slot->printed = true; // done again in order
     } else {
         std::setvbuf(out, nullptr, _IOFBF, kMemoryStreamBuffer);
@@ -394,7 +389,7 @@ void convert_piece(const Ring *g, Slot *slot)
         record.fp = out;
         LineReader r[2];
         for (int i = 0; i < s->inputs; i++) {
-            reader_init(&r[i], in[i], s->counting);
+            reader_init(&r[i], piece_source(slot->in[i]), s->counting);
             r[i].number = slot->base[i];
         }
         messages_hold_in_thread(true);
@@ -403,9 +398,6 @@ void convert_piece(const Ring *g, Slot *slot)
         slot->printed = messages_came_in_thread() || std::ferror(out) || !went_on;
         messages_hold_in_thread(false);
     }
-    for (int i = 0; i < s->inputs; i++)
-        if (in[i])
-            std::fclose(in[i]);
     if (out)
         std::fclose(out);
 }
@@ -416,19 +408,14 @@ void write_piece(Ring *g, Slot *slot)
 {
     LineStream *s = g->s;
     if (slot->printed) {
-        FILE *in[2] = {nullptr, nullptr};
         LineReader r[2];
         for (int i = 0; i < s->inputs; i++) {
-            if (!(in[i] = piece_stream(slot->in[i])))
-                no_memory_for_input();
-            reader_init(&r[i], in[i], s->counting);
+            reader_init(&r[i], piece_source(slot->in[i]), s->counting);
             r[i].number = slot->base[i];
         }
         g->ended = !s->loop(r, s->out, s->carry, s->tool);
-        for (int i = 0; i < s->inputs; i++) {
-            std::fclose(in[i]);
+        for (int i = 0; i < s->inputs; i++)
             g->number[i] = r[i].number;
-        }
         return;
     }
     if (!slot->out.empty())

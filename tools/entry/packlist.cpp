@@ -33,7 +33,7 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *opti
     const Options *o = static_cast<const Options *>(options);
     Carry *c = static_cast<Carry *>(carry);
     WordReader list;
-    word_reader_init(&list, r->fp);
+    word_reader_on(&list, r);
     char text[kNumTextSize + 1];
     for (WordResult got; (got = read_word(&list)) != WORD_END;) {
         if (got != WORD_OK || !scan_double_word(list.word, &c->value)) {
