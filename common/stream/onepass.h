@@ -24,9 +24,6 @@ template <class T> struct Uninitialised : std::allocator<T> {
 };
 typedef std::vector<char, Uninitialised<char>> Bytes;
 
-// The buffer of each stream the ring opens over bytes in memory (a piece, held bytes, an output).
-constexpr size_t kMemoryStreamBuffer = 1 << 16;
-
 // Ends the run with "ERROR: No memory for the input.".
 [[noreturn]] void no_memory_for_input();
 

@@ -14,6 +14,7 @@
 #include "base/threads.h"
 #include "stream/onepass.h"
 #include "stream/pieces.h"
+#include "stream/termsum.h"
 
 #if !defined(TALLY_NO_THREADS)
 #include <condition_variable>
@@ -34,12 +35,14 @@ ByteSource piece_source(const Bytes &bytes)
     return memory_source(bytes.data(), bytes.size());
 }
 
-ssize_t append_write(void *cookie, const char *buf, size_t size)
-{
-    Bytes *to = static_cast<Bytes *>(cookie);
-    to->insert(to->end(), buf, buf + size);
-    return static_cast<ssize_t>(size);
-}
+// A piece's output: the bytes its stream (open_memstream) collected.
+struct PieceOutput {
+    struct Free {
+        void operator()(char *p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> bytes;
+    size_t size = 0;
+};
 
 size_t stream_piece_bytes(const LineStream *s)
 {
@@ -70,7 +73,8 @@ enum Stage { FREE, READING, READ, COUNTING, COUNTED, PAIRING, PAIRED, CONVERTING
 
 struct Slot {
     Stage stage = FREE;
-    Bytes in[2], out;
+    Bytes in[2];
+    PieceOutput out;
     std::vector<Span> second; // its part of the second input, until it is gathered into in[1]
     std::vector<unsigned char> carry;
     bool clean = false;   // in its bytes
@@ -148,7 +152,7 @@ void read_more(Ring *g, int i, size_t bytes)
     Bytes &v = g->unfinished[i];
     size_t held = v.size();
     v.resize(held + bytes);
-    size_t got = fread_unlocked(v.data() + held, 1, bytes, g->s->in[i]);
+    size_t got = stream_read(v.data() + held, bytes, g->s->in[i]);
     v.resize(held + got);
     g->at_end[i] = got < bytes;
 }
@@ -377,14 +381,14 @@ void convert_piece(const Ring *g, Slot *slot)
 {
     const LineStream *s = g->s;
     gather_second(slot);
-    slot->out.clear();
+    slot->out = PieceOutput{};
     slot->carry = g->start_carry;
-    cookie_io_functions_t io = {nullptr, append_write, nullptr, nullptr};
-    FILE *out = fopencookie(&slot->out, "w", io);
+    char *bytes = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&bytes, &size);
     if (!out) {
         slot->printed = true; // done again in order
     } else {
-        std::setvbuf(out, nullptr, _IOFBF, kMemoryStreamBuffer);
         TypedFile record = g->out;
         record.fp = out;
         LineReader r[2];
@@ -398,8 +402,12 @@ void convert_piece(const Ring *g, Slot *slot)
         slot->printed = messages_came_in_thread() || std::ferror(out) || !went_on;
         messages_hold_in_thread(false);
     }
-    if (out)
-        std::fclose(out);
+    if (out) {
+        // Closing puts the last bytes in and gives the buffer over.
+        slot->printed = std::fclose(out) != 0 || slot->printed;
+        slot->out.bytes.reset(bytes);
+        slot->out.size = size;
+    }
 }
 
 // Puts a converted piece into the output in its turn; a piece that printed is done again here,
@@ -418,8 +426,11 @@ void write_piece(Ring *g, Slot *slot)
             g->number[i] = r[i].number;
         return;
     }
-    if (!slot->out.empty())
-        fwrite_unlocked(slot->out.data(), 1, slot->out.size(), s->out->fp);
+    if (slot->out.size > 0) {
+        std::fwrite(slot->out.bytes.get(), 1, slot->out.size, s->out->fp);
+        settle_terms(s->out->fp);
+    }
+    slot->out = PieceOutput{};
     if (slot->lines[0] > 0 && s->carry_size > 0)
         std::memcpy(s->carry, slot->carry.data(), s->carry_size);
     for (int i = 0; i < s->inputs; i++)

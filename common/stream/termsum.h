@@ -9,8 +9,17 @@
 #include "text/streamwindow.h"
 
 // A stream that adds up the ComplexNum terms written to it (as their bytes), in the order they
-// come, into *sum: sum->re += term.re, then sum->im += term.im. Closing it adds the last.
+// come, into *sum: sum->re += term.re, then sum->im += term.im. One is open at a time; closing it
+// (close_term_sum) adds the last.
 FILE *open_term_sum(ComplexNum *sum);
+void close_term_sum(FILE *fp);
+
+// Adds up what the term sum fp holds once it holds enough (nothing when fp is no term sum):
+// called after bytes were written to it other than by put_term.
+void settle_terms(FILE *fp);
+
+// put_term when the stream's buffer has no room for the term (or cannot be seen).
+void put_term_slowly(FILE *fp, ComplexNum term);
 
 // Writes a term to such a stream (or to a piece's output), straight into its buffer where it can.
 inline void put_term(FILE *fp, ComplexNum term)
@@ -21,7 +30,7 @@ inline void put_term(FILE *fp, ComplexNum term)
         write_buffer_advance(fp, room.begin + sizeof term);
         return;
     }
-    fwrite_unlocked(&term, sizeof term, 1, fp);
+    put_term_slowly(fp, term);
 }
 
 #endif

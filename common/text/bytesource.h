@@ -61,6 +61,15 @@ inline int stream_getc(FILE *fp)
 #endif
 }
 
+inline size_t stream_read(void *to, size_t size, FILE *fp)
+{
+#ifdef TALLY_STREAM_BUFFERS
+    return fread_unlocked(to, 1, size, fp);
+#else
+    return std::fread(to, 1, size, fp);
+#endif
+}
+
 // The readers' view of their bytes, in two forms with the same six calls: a stream alone, where
 // every call goes straight to it (the one pass over a file), and any ByteSource.
 struct StreamBytes {

@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     LineStream lines = {{a->fp, b->fp}, 2, &terms, COUNT_FILE_LINES, false,
                           convert, &f, &carry, sizeof carry};
     stream_lines(&lines);
-    std::fclose(terms.fp);
+    close_term_sum(terms.fp);
 
     if (a->dtype == 'C')
         out_printf(stdout, "\n Dot Product = (%e, %e)\n\n", sum.re, sum.im);
