@@ -72,12 +72,16 @@ size_t line_aligned_end(const char *data, size_t pos, size_t held, size_t piece,
     size_t end = held - pos < piece + piece / 2 ? held : pos + piece;
     if (end == held && at_end)
         return end;
-    const void *line_end = memrchr(data + pos, '\n', end - pos);
-    if (!line_end)
-        line_end = std::memchr(data + end, '\n', held - end);
-    if (!line_end)
+    // The last line break before end, else the first after it.
+    const char *line_end = data + end;
+    while (line_end > data + pos && line_end[-1] != '\n')
+        line_end--;
+    if (line_end > data + pos)
+        return static_cast<size_t>(line_end - data);
+    const void *after = std::memchr(data + end, '\n', held - end);
+    if (!after)
         return at_end ? held : pos;
-    return static_cast<size_t>(static_cast<const char *>(line_end) - data) + 1;
+    return static_cast<size_t>(static_cast<const char *>(after) - data) + 1;
 }
 
 size_t cut_pieces(const char *data, size_t held, size_t piece, bool at_end, std::vector<PieceSpan> *pieces)

@@ -427,7 +427,7 @@ void write_piece(Ring *g, Slot *slot)
         return;
     }
     if (slot->out.size > 0) {
-        std::fwrite(slot->out.bytes.get(), 1, slot->out.size, s->out->fp);
+        stream_write(slot->out.bytes.get(), slot->out.size, s->out->fp);
         settle_terms(s->out->fp);
     }
     slot->out = PieceOutput{};

@@ -32,44 +32,6 @@ inline ByteSource memory_source(const char *bytes, size_t size)
     return {bytes, bytes + size, nullptr, nullptr, nullptr, false, false, EOF};
 }
 
-// The end-of-file and error tests of a stream (the unlocked forms where the C library has them:
-// the tools read on one thread).
-inline bool stream_at_eof(FILE *fp)
-{
-#ifdef TALLY_STREAM_BUFFERS
-    return feof_unlocked(fp) != 0;
-#else
-    return std::feof(fp) != 0;
-#endif
-}
-
-inline bool stream_failed(FILE *fp)
-{
-#ifdef TALLY_STREAM_BUFFERS
-    return ferror_unlocked(fp) != 0;
-#else
-    return std::ferror(fp) != 0;
-#endif
-}
-
-inline int stream_getc(FILE *fp)
-{
-#ifdef TALLY_STREAM_BUFFERS
-    return getc_unlocked(fp);
-#else
-    return std::getc(fp);
-#endif
-}
-
-inline size_t stream_read(void *to, size_t size, FILE *fp)
-{
-#ifdef TALLY_STREAM_BUFFERS
-    return fread_unlocked(to, 1, size, fp);
-#else
-    return std::fread(to, 1, size, fp);
-#endif
-}
-
 // The readers' view of their bytes, in two forms with the same six calls: a stream alone, where
 // every call goes straight to it (the one pass over a file), and any ByteSource.
 struct StreamBytes {
