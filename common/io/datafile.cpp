@@ -175,6 +175,20 @@ TypedFile *file_open_write(const char *path, char dtype, int rows, int cols)
     return write_type_header(tf, dtype, rows, cols);
 }
 
+int file_close(TypedFile *tf)
+{
+    if (!tf)
+        return 0;
+    int status = 0;
+    // The stream's buffer lies in the record's block: the stream goes first.
+    if (tf->fp) {
+        bool failed = std::ferror(tf->fp) != 0;
+        status = std::fclose(tf->fp) != 0 || failed ? EOF : 0;
+    }
+    std::free(tf);
+    return status;
+}
+
 TypedFile *stream_open_write(FILE *fp, char dtype, int rows, int cols)
 {
     TypedFile *tf = new_record(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -295,6 +296,12 @@ struct ComplexSteps {
         d->re = next_dr;
         return true;
     }
+    WideComplex wide_multiply(WideComplex d, ComplexNum p) const
+    {
+        WideNumber f = wide_of(p.re), g = wide_of(p.im);
+        return {wide_add(wide_mul(f, d.re), wide_negate(wide_mul(g, d.im))),
+                wide_add(wide_mul(d.im, f), wide_mul(g, d.re))};
+    }
 };
 
 // The same steps on real rows, for a matrix whose imaginary parts are zeros. While every value
@@ -304,9 +311,13 @@ struct ComplexSteps {
 // square and so no pivot. The real values are then the same bits wherever they are not zero.
 // Where that could break, the steps give up: a square too large to hold (an entry that may
 // overflow next), a reciprocal of the pivot's square that overflows, a divided pivot row that
-// overflows, a running product that overflows or reaches zero (whose sign alone could differ).
+// overflows, a running product that overflows or reaches zero (whose sign alone could differ)
+// where the plain product is wanted.
 struct RealSteps {
     int w;
+    // Whether the plain product is wanted; where only the wide one is, its range is no reason to
+    // give up.
+    bool plain;
     double first_modulus(const double *row) const { return modulus_of(row[0], 0); }
     RowPeak peak(const double *row, int n) const { return real_row_peak(row, n); }
     ComplexNum entry(const double *row, int col) const { return {row[col], 0}; }
@@ -330,19 +341,42 @@ struct RealSteps {
     bool multiply(ComplexNum *d, ComplexNum p) const
     {
         d->re = p.re * d->re;
-        return std::isfinite(d->re) && d->re != 0;
+        return !plain || (std::isfinite(d->re) && d->re != 0);
+    }
+    WideComplex wide_multiply(WideComplex d, ComplexNum p) const
+    {
+        return {wide_mul(wide_of(p.re), d.re), d.im};
     }
 };
 
+// Whether a plain step's product is the wide one's: each part a normal double, or a zero that
+// the wide step gives too. Then no rounding of the step has left the normal range that matters.
+bool holds(ComplexNum plain, WideComplex wide)
+{
+    auto part = [](double x, WideNumber w) {
+        return std::isfinite(x) && (std::fabs(x) >= DBL_MIN || (x == 0 && w.significand == 0));
+    };
+    return part(plain.re, wide.re) && part(plain.im, wide.im);
+}
+
+WideComplex plain_wide(ComplexNum d)
+{
+    return {{d.re, 0}, {d.im, 0}};
+}
+
 // Gaussian elimination below the pivots INVERT_CMATRIX would find, on the rows given (n >= 1),
 // which it uses up. Sets *d to the determinant and returns true, or returns false as soon as
-// the steps give up.
+// the steps give up. With wide given, the product is also kept with its power of two apart:
+// step by step the plain product while that holds it, then the wide one from there on; a pivot
+// that is not finite, a zero pivot or a plain product that held to the end leave *wide the
+// plain result.
 //
 // Columns are never exchanged, so the pivots stand in the order of their columns: the sign of
 // that order (the parity of its inversions) completes the sign of the row exchanges. That
 // parity is exact where a search for unit entries after the elimination can be fooled by
 // rounding.
-template <class Steps> bool eliminate(const char *tool, const Steps &steps, double **rows, int n, ComplexNum *d)
+template <class Steps> bool eliminate(const char *tool, const Steps &steps, double **rows, int n, ComplexNum *d,
+                                      WideComplex *wide = nullptr)
 {
     RowPeak *peaks = static_cast<RowPeak *>(checked_malloc(tool, sizeof(RowPeak) * n));
     int *pivot_col = static_cast<int *>(checked_malloc(tool, sizeof(int) * n));
@@ -351,7 +385,8 @@ template <class Steps> bool eliminate(const char *tool, const Steps &steps, doub
     share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { peaks[l] = steps.peak(rows[l], n); }); });
 
     ComplexNum product{1, 0};
-    bool singular = false, whole = true;
+    WideComplex wide_product = plain_wide(product);
+    bool singular = false, whole = true, apart = false, finite_pivots = true;
     for (int k = 0; k < n && whole; k++) {
         Pivot p = pick_pivot(peaks, k, n, steps.first_modulus(rows[k]));
         ComplexNum pivot = steps.entry(rows[p.row], p.col);
@@ -359,6 +394,7 @@ template <class Steps> bool eliminate(const char *tool, const Steps &steps, doub
             std::swap(rows[p.row], rows[k]);
             std::swap(peaks[p.row], peaks[k]);
             product = {-product.re, -product.im};
+            wide_product = {wide_negate(wide_product.re), wide_negate(wide_product.im)};
         }
         if (p.modulus == 0) {
             singular = true;
@@ -378,13 +414,26 @@ template <class Steps> bool eliminate(const char *tool, const Steps &steps, doub
                     peaks[l] = steps.subtract_peak(rows[l], pivot_row, factor, n);
             });
         });
+        ComplexNum before = product;
         whole = steps.multiply(&product, pivot);
+        if (wide && finite_pivots) {
+            finite_pivots = std::isfinite(pivot.re) && std::isfinite(pivot.im);
+            if (finite_pivots) {
+                wide_product = steps.wide_multiply(apart ? wide_product : plain_wide(before), pivot);
+                apart = apart || !holds(product, wide_product);
+            }
+        }
     }
     bool odd = false;
     for (int i = 0; i < n && !singular && whole; i++)
         for (int j = i + 1; j < n; j++)
             odd ^= pivot_col[i] > pivot_col[j];
     *d = singular ? ComplexNum{0, 0} : odd ? ComplexNum{-product.re, -product.im} : product;
+    if (wide) {
+        *wide = apart && finite_pivots && !singular ? wide_product : plain_wide(*d);
+        if (apart && finite_pivots && !singular && odd)
+            *wide = {wide_negate(wide->re), wide_negate(wide->im)};
+    }
     std::free(pivot_col);
     std::free(peaks);
     return whole;
@@ -399,27 +448,31 @@ double **row_starts(const char *tool, double *work, int n, int offset)
     return rows;
 }
 
-}  // namespace
-
-ComplexNum DET_CMATRIX(const char *tool, double *work, int n)
+ComplexNum complex_determinant(const char *tool, double *work, int n, WideComplex *wide)
 {
-    if (n == 0)
+    if (n == 0) {
+        if (wide)
+            *wide = plain_wide({1, 0});
         return {1, 0};
+    }
     double **rows = row_starts(tool, work, n, 0);
     ComplexNum d;
-    eliminate(tool, ComplexSteps{padded_width(n)}, rows, n, &d);
+    eliminate(tool, ComplexSteps{padded_width(n)}, rows, n, &d, wide);
     std::free(rows);
     return d;
 }
 
 // The real path works in the imaginary halves, so that the real halves still hold the matrix
 // when it gives up and the complex elimination starts again from the same values.
-double real_determinant(const char *tool, double *work, int n, bool *in_complex)
+double real_or_complex(const char *tool, double *work, int n, bool *in_complex, WideComplex *wide)
 {
     if (in_complex)
         *in_complex = false;
-    if (n == 0)
+    if (n == 0) {
+        if (wide)
+            *wide = plain_wide({1, 0});
         return 1;
+    }
     const int w = padded_width(n);
     double **rows = row_starts(tool, work, n, w);
     std::atomic<bool> finite{true};
@@ -437,13 +490,39 @@ double real_determinant(const char *tool, double *work, int n, bool *in_complex)
             finite.store(false, std::memory_order_relaxed);
     });
     ComplexNum d;
-    bool done = finite.load(std::memory_order_relaxed) && eliminate(tool, RealSteps{w}, rows, n, &d);
+    bool done = finite.load(std::memory_order_relaxed) && eliminate(tool, RealSteps{w, !wide}, rows, n, &d, wide);
     if (!done) {
         share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { std::fill(rows[l], rows[l] + w, 0.0); }); });
-        d = DET_CMATRIX(tool, work, n);
+        d = complex_determinant(tool, work, n, wide);
         if (in_complex)
             *in_complex = true;
     }
     std::free(rows);
+    return d.re;
+}
+
+}  // namespace
+
+ComplexNum DET_CMATRIX(const char *tool, double *work, int n)
+{
+    return complex_determinant(tool, work, n, nullptr);
+}
+
+double real_determinant(const char *tool, double *work, int n, bool *in_complex)
+{
+    return real_or_complex(tool, work, n, in_complex, nullptr);
+}
+
+WideComplex wide_determinant(const char *tool, double *work, int n)
+{
+    WideComplex d;
+    complex_determinant(tool, work, n, &d);
+    return d;
+}
+
+WideNumber wide_real_determinant(const char *tool, double *work, int n, bool *in_complex)
+{
+    WideComplex d;
+    real_or_complex(tool, work, n, in_complex, &d);
     return d.re;
 }

@@ -2,6 +2,7 @@
 #define TALLY_ELIMINATION_H
 
 #include "linalg/cmatrix.h"
+#include "text/widenumber.h"
 
 // The eliminations of gridrecip and gridvolume, on complex rows as read_crows lays them out
 // (runs of padded_width(n) doubles). The row updates of a step, and those of the end of a block
@@ -40,5 +41,16 @@ ComplexNum DET_CMATRIX(const char *tool, double *work, int n);
 // product that reaches zero) by DET_CMATRIX itself from the same values. *in_complex, when
 // given, says whether it came to that. work is used up. Exits as DET_CMATRIX does.
 double real_determinant(const char *tool, double *work, int n, bool *in_complex = nullptr);
+
+// DET_CMATRIX's determinant with the product of the pivots multiplied as it multiplies them but
+// its power of two kept apart: DET_CMATRIX's bits while every partial product is a normal double
+// (a part that is an exact zero included), and past that the product as doubles with an
+// exponent that never runs out would round it, so that it is neither inf, nan nor 0 only for
+// want of range. A pivot that is not finite, or a zero pivot, gives DET_CMATRIX's value.
+WideComplex wide_determinant(const char *tool, double *work, int n);
+
+// Its real part for the matrix of work's real parts with zero imaginary parts, the same bits, by
+// real_determinant's real elimination, which here does not give up for the product's range.
+WideNumber wide_real_determinant(const char *tool, double *work, int n, bool *in_complex = nullptr);
 
 #endif

@@ -148,4 +148,35 @@ TEST(LinalgThreads, RealDeterminantIsTheRealPartOfTheComplexOne)
         }
 }
 
+// A determinant far beyond a double's range is printed with its own exponent, the same at every
+// thread count, and a real matrix's is still the real part of the complex one's.
+TEST(LinalgThreads, DeterminantBeyondTheRangeAtEveryThreadCount)
+{
+    // A diagonal of about 152 in 600 rows: a determinant of about 10^1300.
+    std::string real_file = matrix_file(600, false, false, 50);
+    std::string twin = with_zero_imaginary_parts(real_file);
+    std::string complex_file = matrix_file(600, true, false, 51);
+    const std::string lead = "\nDeterminant = ";
+    Outcome real = run_with("gridvolume", real_file, 1, false);
+    Outcome complex = run_with("gridvolume", twin, 1, false);
+    ASSERT_EQ(real.run.status, 0);
+    ASSERT_EQ(real.run.out.compare(0, lead.size(), lead), 0) << real.run.out;
+    // d.dddddde+1ddd: its exponent has four digits.
+    size_t e = real.run.out.find('e', lead.size());
+    EXPECT_EQ(real.run.out.substr(e, 3), "e+1") << real.run.out;
+    EXPECT_EQ(real.run.out.size(), e + 6 + 2) << real.run.out;
+    std::string value = real.run.out.substr(lead.size(), e + 6 - lead.size());
+    EXPECT_EQ(complex.run.out.substr(0, lead.size() + value.size() + 2), lead + "(" + value + ",") << complex.run.out;
+    for (const std::string *file : {&real_file, &complex_file}) {
+        Outcome one = run_with("gridvolume", *file, 1, false);
+        EXPECT_NE(one.run.out.find("e+1"), std::string::npos) << one.run.out;
+        for (int threads : {2, 3, 7, 16}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            Outcome o = run_with("gridvolume", *file, threads, false);
+            EXPECT_EQ(o.run.status, 0);
+            EXPECT_EQ(o.run.out, one.run.out);
+        }
+    }
+}
+
 }  // namespace

@@ -475,6 +475,112 @@ TEST(Elimination, RealDeterminantHandsOverWhereItMust)
     EXPECT_FALSE(in_complex);
 }
 
+WideComplex fast_wide_determinant(const Matrix &a, int n)
+{
+    std::vector<double> work = work_rows(a, n, 0);
+    return wide_determinant("gridvolume", work.data(), n);
+}
+
+WideNumber fast_wide_real_determinant(const Matrix &a, int n)
+{
+    std::vector<double> work = work_rows(a, n, 0);
+    return wide_real_determinant("gridvolume", work.data(), n);
+}
+
+// A wide number by its bits, its significand in [0.5, 1) (or a zero, inf or nan).
+std::string bits_of(WideNumber v)
+{
+    if (v.significand != 0 && std::isfinite(v.significand)) {
+        int e;
+        v.significand = std::frexp(v.significand, &e);
+        v.exponent += e;
+    }
+    uint64_t b;
+    std::memcpy(&b, &v.significand, sizeof b);
+    return std::to_string(b) + " * 2^" + std::to_string(v.significand != 0 && std::isfinite(v.significand) ? v.exponent : 0);
+}
+
+Matrix scaled_by_power_of_two(Matrix a, int k)
+{
+    for (ComplexNum &z : a)
+        z = {std::ldexp(z.re, k), std::ldexp(z.im, k)};
+    return a;
+}
+
+// Where the product of the pivots stays a normal double the wide determinant is DET_CMATRIX's,
+// bit for bit; the matrix times 2^k has the same elimination with each pivot times 2^k, so its
+// wide determinant is the same significand with n * k more in the exponent, far beyond the
+// range, real and complex, at every thread count and in every vector form.
+TEST(Elimination, WideDeterminantIsThePlainOneMovedByAPowerOfTwo)
+{
+    Restore restore;
+    set_elimination_grain(64);
+    std::mt19937 rng(17);
+    for (int n : {1, 2, 3, 5, 8, 13, 20, 64, 65, 129}) {
+        for (bool complex : {false, true}) {
+            Matrix a = make(rng, n, complex, WELL);
+            // The diagonal brought to about 1 by a power of two, so that the product stays in range.
+            a = scaled_by_power_of_two(a, -static_cast<int>(std::lround(std::log2(n / 4.0 + 2))));
+            ComplexNum want = plain_determinant(a, n);
+            for (VectorForm form : forms())
+                for (int threads : kThreadCounts) {
+                    set_vector_form(form);
+                    set_thread_count(threads);
+                    SCOPED_TRACE("n = " + std::to_string(n) + (complex ? ", complex" : ", real") + ", form " +
+                                 std::to_string(form) + ", " + std::to_string(threads) + " threads");
+                    WideComplex in_range = fast_wide_determinant(a, n);
+                    EXPECT_EQ(bits_of(in_range.re), bits_of({want.re, 0}));
+                    EXPECT_EQ(bits_of(in_range.im), bits_of({want.im, 0}));
+                    for (int k : {300, -300, 150}) {
+                        Matrix moved = scaled_by_power_of_two(a, k);
+                        WideComplex d = fast_wide_determinant(moved, n);
+                        WideNumber re = wide_of(want.re), im = wide_of(want.im);
+                        re.exponent += static_cast<long long>(n) * k;
+                        im.exponent += static_cast<long long>(n) * k;
+                        EXPECT_EQ(bits_of(d.re), bits_of(re)) << "times 2^" << k;
+                        if (complex) {
+                            EXPECT_EQ(bits_of(d.im), bits_of(im)) << "times 2^" << k;
+                        } else {
+                            EXPECT_EQ(bits_of(fast_wide_real_determinant(moved, n)), bits_of(re)) << "times 2^" << k;
+                        }
+                    }
+                }
+        }
+    }
+}
+
+// The real elimination's wide determinant is the complex one's real part, whatever the range;
+// a pivot that is not finite, or a zero one, leaves DET_CMATRIX's value.
+TEST(Elimination, WideRealDeterminantIsTheComplexOnesRealPart)
+{
+    Restore restore;
+    set_elimination_grain(64);
+    std::mt19937 rng(18);
+    for (int n : {2, 3, 7, 20, 65}) {
+        const Matrix sources[] = {make(rng, n, false, WELL), scaled(make(rng, n, false, WELL), 1e-150),
+                                  scaled(make(rng, n, false, WELL), 1e150), wild(rng, n, -200, 200),
+                                  wild(rng, n, 100, 308), make(rng, n, false, SPECIAL), make(rng, n, false, SINGULAR)};
+        for (const Matrix &a : sources)
+            for (int threads : {1, 3, 16}) {
+                set_thread_count(threads);
+                SCOPED_TRACE("n = " + std::to_string(n) + ", " + std::to_string(threads) + " threads");
+                WideComplex d = fast_wide_determinant(a, n);
+                EXPECT_EQ(bits_of(fast_wide_real_determinant(a, n)), bits_of(d.re));
+                ComplexNum plain = fast_determinant(a, n);
+                if (!std::isfinite(plain.re) && !std::isfinite(d.re.significand)) {
+                    EXPECT_TRUE(same(plain.re, d.re.significand));
+                }
+            }
+    }
+    // The second pivot is the not-a-number that the first step makes of the second row.
+    const Matrix nan_pivot = {{1e150, 0}, {0, 0}, {0, 0}, {NAN, 0}, {1e150, 0}, {0, 0}, {0, 0}, {0, 0}, {1e150, 0}};
+    EXPECT_TRUE(std::isnan(fast_wide_determinant(nan_pivot, 3).re.significand));
+    // The product is out of range when the zero pivot comes.
+    const Matrix zero_pivot = {{1e200, 0}, {0, 0}, {0, 0}, {0, 0}, {1e200, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    EXPECT_EQ(bits_of(fast_wide_determinant(zero_pivot, 3).re), bits_of({0.0, 0}));
+    EXPECT_EQ(bits_of(fast_wide_determinant(zero_pivot, 3).im), bits_of({0.0, 0}));
+}
+
 TEST(Elimination, EmptyMatrixHasDeterminantOne)
 {
     ComplexNum d = DET_CMATRIX("gridvolume", nullptr, 0);

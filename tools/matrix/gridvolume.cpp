@@ -7,6 +7,8 @@
 
 static const char kUsage[] =
     "gridvolume input";
+// The digits after the point, as "%e" gives them.
+static const int kDeterminantDigits = 6;
 static const char kHelp[] =
     "Prints the determinant of a square matrix.\n"
     "Reads a square matrix data file; prints \"Determinant = ...\" on standard output.\n";
@@ -31,15 +33,19 @@ int main(int argc, char **argv)
     double *work = load_crows(f.tool, in, 0);
     std::fclose(in->fp);
     in->fp = nullptr;
-    // A real matrix prints only the real part, which a real elimination gives at less cost.
+    // A real matrix prints only the real part, which a real elimination gives at less cost. The
+    // digits are "%e"'s; the exponent is as large as the determinant's.
+    char re[kWideTextSize], im[kWideTextSize];
     if (in->dtype == 'R') {
-        double d = real_determinant(f.tool, work, in->rows);
+        wide_e_text(wide_real_determinant(f.tool, work, in->rows), kDeterminantDigits, re);
         std::free(work);
-        std::printf("\nDeterminant = %e\n\n", d);
+        std::printf("\nDeterminant = %s\n\n", re);
     } else {
-        ComplexNum d = DET_CMATRIX(f.tool, work, in->rows);
+        WideComplex d = wide_determinant(f.tool, work, in->rows);
         std::free(work);
-        std::printf("\nDeterminant = (%e, %e)\n\n", d.re, d.im);
+        wide_e_text(d.re, kDeterminantDigits, re);
+        wide_e_text(d.im, kDeterminantDigits, im);
+        std::printf("\nDeterminant = (%s, %s)\n\n", re, im);
     }
     return frame_finish(&f, nullptr);
 }
