@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "io/tagscan.h"
 #include "text/linescan.h"
 #include "base/fatal.h"
 #include "base/messages.h"
@@ -113,33 +114,27 @@ TypedFile *stream_open_read(FILE *fp, const char *path)
     return read_type_header(tf, path);
 }
 
-static TypedFile *read_type_header(TypedFile *tf, const char *path)
+// Reads the type header from b into tf's fields (set to a real vector's first), with its
+// warnings. Returns false when the first tag is no type tag: the reader is then to go back to
+// the first byte; *empty says whether there was none.
+template <class Bytes> static bool read_header(TypedFile *tf, const char *path, Bytes b, bool *empty)
 {
     tf->dtype = 'R';
     tf->rows = -1;
     tf->cols = 0;
-    if (!tf->fp)
-        return tf;
-
-    int first = stream_getc(tf->fp);
-    bool empty = first == EOF;
-    if (!empty)
-        ungetc(first, tf->fp);
+    int first = b.get();
+    *empty = first == EOF;
+    if (!*empty)
+        b.unget(first);
     static char tag[kTagSize], contents[kContentsSize], delims[kContentsSize], word[kContentsSize];
-    xml_parse(tf->fp, tag, contents);
+    read_next_tag(b, tag, kTagSize);
+    read_tag_contents(b, contents, kContentsSize);
     Next_Word(contents, delims, word, " \t");
 
     if (strcasecmp(tag, "Type") != 0) {
         msg_printf("\nWARNING: File Type Tag not found as first tag. Unknown file type '%s'.\n", path);
         msg_printf("Guesing type is Real Vector.\n");
-        // Back to the first byte. Opening the name again would wait forever on a pipe whose
-        // writer is gone; a pipe cannot go back, and unless it held nothing its bytes are read
-        // and lost, so it does not open.
-        if (std::fseek(tf->fp, 0, SEEK_SET) != 0 && !empty) {
-            std::fclose(tf->fp);
-            tf->fp = nullptr;
-        }
-        return tf;
+        return false;
     }
 
     int kind = std::toupper(static_cast<unsigned char>(word[0]));
@@ -163,8 +158,36 @@ static TypedFile *read_type_header(TypedFile *tf, const char *path)
 
     int ch;
     do
-        ch = stream_getc(tf->fp);
+        ch = b.get();
     while (ch != EOF && ch != '\n');
+    return true;
+}
+
+static TypedFile *read_type_header(TypedFile *tf, const char *path)
+{
+    bool empty = true;
+    if (!tf->fp) {
+        tf->dtype = 'R';
+        tf->rows = -1;
+        tf->cols = 0;
+        return tf;
+    }
+    // Back to the first byte when there is no header. Opening the name again would wait forever
+    // on a pipe whose writer is gone; a pipe cannot go back, and unless it held nothing its
+    // bytes are read and lost, so it does not open.
+    if (!read_header(tf, path, StreamBytes{tf->fp}, &empty) && std::fseek(tf->fp, 0, SEEK_SET) != 0 && !empty) {
+        std::fclose(tf->fp);
+        tf->fp = nullptr;
+    }
+    return tf;
+}
+
+TypedFile *source_open_read(ByteSource *src, FILE *fp, const char *path, bool *found)
+{
+    TypedFile *tf = new_record(0);
+    tf->fp = fp;
+    bool empty;
+    *found = read_header(tf, path, SourceBytes{src}, &empty);
     return tf;
 }
 

@@ -86,7 +86,8 @@ bool read_in_pieces(FILE *fp, Placing *at)
     const int threads = thread_count();
     struct stat st;
     const long start = std::ftell(fp);
-    if (threads < 2 || start < 0 || fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) ||
+    // A stream with bytes before its own (standard input's saved head) is read in one pass.
+    if (threads < 2 || start < 0 || fp == stream_with_head || fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size - start <= pieces_from_bytes())
         return true;
     const size_t piece = piece_bytes(PIECES_OF_MATRIX), batch = piece * static_cast<size_t>(threads);

@@ -18,8 +18,13 @@ struct HeldParts {
 bool next_part(ByteSource *s)
 {
     HeldParts *h = static_cast<HeldParts *>(s->more);
-    if (h->next == h->held.size())
-        return false;
+    if (h->next == h->held.size()) {
+        // Then what the stream has before its own bytes (standard input's saved head), if any.
+        if (s->fp != stream_with_head)
+            return false;
+        *s = head_then_stream(s->fp);
+        return s->refill(s);
+    }
     const Bytes &part = h->held[h->next++];
     s->begin = part.data();
     s->end = part.data() + part.size();

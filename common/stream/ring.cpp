@@ -152,7 +152,7 @@ void read_more(Ring *g, int i, size_t bytes)
     Bytes &v = g->unfinished[i];
     size_t held = v.size();
     v.resize(held + bytes);
-    size_t got = stream_read(v.data() + held, bytes, g->s->in[i]);
+    size_t got = read_stream(v.data() + held, bytes, g->s->in[i]);
     v.resize(held + got);
     g->at_end[i] = got < bytes;
 }

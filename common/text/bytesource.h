@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "text/streamwindow.h"
 
@@ -20,11 +21,26 @@ struct ByteSource {
     int pushed;                    // a byte put back (as ungetc), read before the window; or EOF
 };
 
-// A source that is the stream fp from its read position on.
+// Bytes read ahead of a stream from its descriptor (standard input's saved head), which come
+// before what the stream itself reads: the first source of that stream made after this reads
+// them first. One stream at a time has them.
+void put_before_stream(FILE *fp, std::vector<std::vector<char>> head);
+
+// The stream that has bytes before it, or null.
+extern FILE *stream_with_head;
+
+ByteSource head_then_stream(FILE *fp);
+
+// A source that is the stream fp from its read position on (its saved head first, if it has one).
 inline ByteSource stream_source(FILE *fp)
 {
+    if (fp && fp == stream_with_head)
+        return head_then_stream(fp);
     return {nullptr, nullptr, nullptr, nullptr, fp, true, false, EOF};
 }
+
+// Reads up to size bytes of fp (its saved head first) into to, as fread; returns how many.
+size_t read_stream(void *to, size_t size, FILE *fp);
 
 // A source of the `size` bytes at bytes, and nothing after them.
 inline ByteSource memory_source(const char *bytes, size_t size)
