@@ -15,6 +15,9 @@ Where held_default = TO_STDOUT;
 long data_errors = 0;
 MessageSink sink = nullptr;
 void *sink_context = nullptr;
+const char *tool_name = nullptr;
+bool stdout_closed = false;
+bool stdout_loss_told = false;
 // Per thread: whether its messages are held back, and whether one came.
 thread_local bool thread_held = false;
 thread_local bool thread_came = false;
@@ -136,8 +139,26 @@ void msg_flush()
     std::fflush(message_stream(where == TO_STDERR));
 }
 
+void messages_for_tool(const char *tool, bool closed)
+{
+    tool_name = tool;
+    stdout_closed = closed;
+}
+
+bool msg_stdout_written()
+{
+    if (stdout_took_all(stdout_closed))
+        return true;
+    // With the data on standard output its own write error says it, on standard error already.
+    if (where != TO_STDERR && !stdout_loss_told) {
+        stdout_loss_told = true;
+        say_stdout_lost(tool_name);
+    }
+    return false;
+}
+
 void msg_exit(int status)
 {
     msg_flush();
-    std::exit(status);
+    std::exit(msg_stdout_written() ? status : 1);
 }

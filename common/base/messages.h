@@ -63,7 +63,17 @@ bool messages_on_stderr();
 // Flushes the messages (what was held goes where messages_default said).
 void msg_flush();
 
-// msg_flush, then ends the process with status.
+// Names the tool for the line msg_stdout_written prints; stdout_closed: standard output was
+// closed when the run began (guard_standard_streams).
+void messages_for_tool(const char *tool, bool stdout_closed);
+
+// Flushes standard output and returns whether it took everything printed on it. When it did not
+// (full, closed, a reader gone) and the messages were meant for it, prints "ERROR <tool>: Can't
+// write standard output." on standard error, once in a run.
+bool msg_stdout_written();
+
+// msg_flush, then ends the process with status (1 when standard output lost what it was given,
+// see msg_stdout_written).
 [[noreturn]] void msg_exit(int status);
 
 #endif

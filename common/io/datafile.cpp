@@ -13,6 +13,7 @@
 #include "base/fatal.h"
 #include "base/messages.h"
 #include "numio.h"
+#include "base/outfile.h"
 #include "textutil.h"
 
 namespace {
@@ -34,10 +35,11 @@ TypedFile *new_record(size_t buffer_size)
 }
 
 // A directory opens for reading on POSIX but yields no data; it is no data file. The stream
-// is fully buffered, in buffer when one is given (of kStreamBufferSize bytes).
+// is fully buffered, in buffer when one is given (of kStreamBufferSize bytes). An output is
+// replaced whole or not at all (outfile.h).
 FILE *open_stream(const char *path, const char *mode, char *buffer)
 {
-    FILE *fp = std::fopen(path, mode);
+    FILE *fp = mode[0] == 'w' && outfile_wanted ? outfile_open(path, mode) : std::fopen(path, mode);
     if (!fp)
         return nullptr;
     struct stat st;
