@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/fatal.h"
+#include "text/bytesource.h"
 #include "stream/ring.h"
 
 namespace
@@ -32,11 +32,6 @@ bool next_part(ByteSource *s)
 }
 
 } // namespace
-
-void no_memory_for_input()
-{
-    fatal("ERROR: No memory for the input.");
-}
 
 int one_pass(LineStream *s, std::vector<Bytes> *held, const int *number)
 {
