@@ -46,7 +46,8 @@ void add_terms(TermSum *t)
 
 FILE *open_term_sum(ComplexNum *sum)
 {
-    open_sum = {open_memstream(&open_sum.bytes, &open_sum.size), nullptr, 0, sum};
+    open_sum = {nullptr, nullptr, 0, sum};
+    open_sum.fp = open_memstream(&open_sum.bytes, &open_sum.size);
     if (!open_sum.fp)
         fatal("ERROR: No memory for the input.");
     return open_sum.fp;
@@ -62,13 +63,8 @@ void settle_terms(FILE *fp)
 void put_term_slowly(FILE *fp, ComplexNum term)
 {
     settle_terms(fp);
-    BufferRoom room = write_buffer_room(fp);
-    if (room.end - room.begin >= static_cast<ptrdiff_t>(sizeof term)) {
-        std::memcpy(room.begin, &term, sizeof term);
-        write_buffer_advance(fp, room.begin + sizeof term);
-        return;
-    }
-    std::fwrite(&term, sizeof term, 1, fp);
+    if (!put_term_in_buffer(fp, term))
+        std::fwrite(&term, sizeof term, 1, fp);
 }
 
 void close_term_sum(FILE *fp)

@@ -21,16 +21,22 @@ void settle_terms(FILE *fp);
 // put_term when the stream's buffer has no room for the term (or cannot be seen).
 void put_term_slowly(FILE *fp, ComplexNum term);
 
+// Puts a term straight into fp's buffer when it has room there; returns whether it did.
+inline bool put_term_in_buffer(FILE *fp, ComplexNum term)
+{
+    BufferRoom room = write_buffer_room(fp);
+    if (room.end - room.begin < static_cast<ptrdiff_t>(sizeof term))
+        return false;
+    std::memcpy(room.begin, &term, sizeof term);
+    write_buffer_advance(fp, room.begin + sizeof term);
+    return true;
+}
+
 // Writes a term to such a stream (or to a piece's output), straight into its buffer where it can.
 inline void put_term(FILE *fp, ComplexNum term)
 {
-    BufferRoom room = write_buffer_room(fp);
-    if (room.end - room.begin >= static_cast<ptrdiff_t>(sizeof term)) {
-        std::memcpy(room.begin, &term, sizeof term);
-        write_buffer_advance(fp, room.begin + sizeof term);
-        return;
-    }
-    put_term_slowly(fp, term);
+    if (!put_term_in_buffer(fp, term))
+        put_term_slowly(fp, term);
 }
 
 #endif
