@@ -35,13 +35,23 @@ ByteSource piece_source(const Bytes &bytes)
     return memory_source(bytes.data(), bytes.size());
 }
 
-// A piece's output: the bytes its stream (open_memstream) collected.
+// A slot's output stream: its pieces' bytes collect in memory (open_memstream), each piece's from
+// the start of the buffer the ones before it grew, so that the buffer is made once a slot.
 struct PieceOutput {
-    struct Free {
-        void operator()(char *p) const { std::free(p); }
-    };
-    std::unique_ptr<char, Free> bytes;
-    size_t size = 0;
+    FILE *fp = nullptr;    // opened by the first piece converted in the slot
+    char *bytes = nullptr; // the buffer (the stream sets it and size when flushed)
+    size_t size = 0;       // the bytes of the slot's last piece
+
+    PieceOutput() = default;
+    // The stream knows where bytes and size are: only an output not yet opened may move.
+    PieceOutput(PieceOutput &&) noexcept {}
+    PieceOutput &operator=(PieceOutput &&) = delete;
+    ~PieceOutput()
+    {
+        if (fp)
+            std::fclose(fp);
+        std::free(bytes);
+    }
 };
 
 size_t stream_piece_bytes(const LineStream *s)
@@ -381,12 +391,12 @@ void convert_piece(const Ring *g, Slot *slot)
 {
     const LineStream *s = g->s;
     gather_second(slot);
-    slot->out = PieceOutput{};
     slot->carry = g->start_carry;
-    char *bytes = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&bytes, &size);
-    if (!out) {
+    PieceOutput *o = &slot->out;
+    if (!o->fp)
+        o->fp = open_memstream(&o->bytes, &o->size);
+    FILE *out = o->fp;
+    if (!out || std::fseek(out, 0, SEEK_SET) != 0) {
         slot->printed = true; // done again in order
     } else {
         TypedFile record = g->out;
@@ -402,12 +412,7 @@ void convert_piece(const Ring *g, Slot *slot)
         slot->printed = messages_came_in_thread() || std::ferror(out) || !went_on;
         messages_hold_in_thread(false);
     }
-    if (out) {
-        // Closing puts the last bytes in and gives the buffer over.
-        slot->printed = std::fclose(out) != 0 || slot->printed;
-        slot->out.bytes.reset(bytes);
-        slot->out.size = size;
-    }
+
 }
 
 // Puts a converted piece into the output in its turn; a piece that printed is done again here,
@@ -427,10 +432,9 @@ void write_piece(Ring *g, Slot *slot)
         return;
     }
     if (slot->out.size > 0) {
-        stream_write(slot->out.bytes.get(), slot->out.size, s->out->fp);
+        stream_write(slot->out.bytes, slot->out.size, s->out->fp);
         settle_terms(s->out->fp);
     }
-    slot->out = PieceOutput{};
     if (slot->lines[0] > 0 && s->carry_size > 0)
         std::memcpy(s->carry, slot->carry.data(), s->carry_size);
     for (int i = 0; i < s->inputs; i++)
