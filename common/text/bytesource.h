@@ -26,9 +26,10 @@ struct ByteSource {
 // them first. One stream at a time has them.
 void put_before_stream(FILE *fp, std::vector<std::vector<char>> head);
 
-// The stream that has bytes before it, or null.
+// The stream that has bytes before it, or null. The saved head is read on one thread at a time.
 extern FILE *stream_with_head;
 
+// A source of what is left of the saved head, then of fp (stream_with_head).
 ByteSource head_then_stream(FILE *fp);
 
 // A source that is the stream fp from its read position on (its saved head first, if it has one).
