@@ -52,6 +52,7 @@ int main(int argc, char **argv)
     f.help = kHelp;
     for (int i = 1; i < argc; i++)
         frame_refuse(&f, frame_next(&f, argv[i]), argv[i]);
+    frame_settle_digits(&f);
 
     Answers a;
     word_reader_init(&a.in, stdin);

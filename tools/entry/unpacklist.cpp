@@ -35,6 +35,7 @@ int main(int argc, char **argv)
     frame_init(&f, "unpacklist", kOneInput, kOutputSlot);
     f.usage = kUsage;
     f.help = kHelp;
+    f.writes_no_numbers = true;
     if (argc < 2)
         fatal("ERROR unpacklist: No input file on command line.");
     for (int i = 1; i < argc; i++) {

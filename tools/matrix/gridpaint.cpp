@@ -71,6 +71,7 @@ int main(int argc, char **argv)
     frame_init(&f, "gridpaint", kOneInput, kOutputSlot);
     f.usage = kUsage;
     f.help = kHelp;
+    f.writes_no_numbers = true;
     if (argc < 2)
         fatal("ERROR gridpaint: No input file on command line.");
     int plain = 0, colour = 0;
