@@ -36,6 +36,19 @@ void frame_init(Frame *f, const char *tool, int inputs, bool has_output)
         messages_hold();
 }
 
+void frame_init(Frame *f, const FrameSetup &setup)
+{
+    frame_init(f, setup.tool, setup.inputs, setup.has_output);
+    f->usage = setup.usage;
+    f->help = setup.help;
+    if (setup.missing_text)
+        f->missing_text = setup.missing_text;
+    f->plain_input = setup.rules & kPlainInput;
+    f->reads_twice = setup.rules & kReadsTwice;
+    f->guard_after_walk = setup.rules & kGuardAfterWalk;
+    f->writes_no_numbers = setup.rules & kWritesNoNumbers;
+}
+
 static bool same_file(const char *a, const char *b)
 {
     struct stat sa, sb;
@@ -263,6 +276,12 @@ void frame_walk(Frame *f, int argc, char **argv)
     for (int i = 1; i < argc; i++)
         frame_refuse(f, frame_next(f, argv[i]), argv[i]);
     frame_require_inputs(f);
+}
+
+void frame_walk(Frame *f, const FrameSetup &setup, int argc, char **argv)
+{
+    frame_init(f, setup);
+    frame_walk(f, argc, argv);
 }
 
 void frame_output_name(Frame *f, const char *suffix)

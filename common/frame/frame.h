@@ -56,6 +56,31 @@ constexpr bool kOutputSlot = true, kNoOutputSlot = false;
 // output slot after them when has_output (kOutputSlot or kNoOutputSlot).
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output);
 
+// How a tool reads its inputs, guards its output and writes its numbers, beyond its slots
+// (or-ed together).
+enum FrameRule : unsigned {
+    kPlainInput = 1u << 0,      // inputs are plain streams (no type header), read as real vectors
+    kReadsTwice = 1u << 1,      // standard input as an input is copied, so it can be read again
+    kGuardAfterWalk = 1u << 2,  // an explicit output name is guarded after the walk, not at once
+    kWritesNoNumbers = 1u << 3, // formats no value itself: no --digits, TALLY_DIGITS left alone
+};
+
+// A tool's whole set-up in one initialiser:
+//   {"modulus", kOneInput, kOutputSlot, kUsage, kHelp}
+// missing_text, when given, replaces "No input file on command line.".
+struct FrameSetup {
+    const char *tool;
+    int inputs;      // kNoInputs, kOneInput or kTwoInputs
+    bool has_output; // kOutputSlot or kNoOutputSlot
+    const char *usage;
+    const char *help;
+    const char *missing_text = nullptr;
+    unsigned rules = 0; // FrameRule
+};
+
+// Sets up f as `setup` says.
+void frame_init(Frame *f, const FrameSetup &setup);
+
 // Classifies one argument and fills the next slot with it. --digits N (or --digits=N), then
 // --help, -h and --version are taken as the whole argument before anything else; a good N is
 // set for the number text at once (set_number_digits). An input is opened with file_open_read
@@ -85,6 +110,9 @@ void frame_refuse(const Frame *f, ArgKind kind, const char *arg);
 // The whole walk for a tool without options: "No input" before it when there are no arguments,
 // each refusal at its argument, and the missing-input check after it.
 void frame_walk(Frame *f, int argc, char **argv);
+
+// frame_init from setup, then that walk: the whole start of a tool without options.
+void frame_walk(Frame *f, const FrameSetup &setup, int argc, char **argv);
 
 // After the walk: refuses --digits with no number after it, then a bad TALLY_DIGITS when the
 // option was not given (its N is set for the number text otherwise), and exits 1. Called by

@@ -621,7 +621,7 @@ int stream_through(LineStream *s)
 
 } // namespace
 
-int stream_lines(LineStream *s)
+int run_line_stream(LineStream *s)
 {
     // The meter follows the first input's bytes.
     progress_start_reading(s->in[0]);

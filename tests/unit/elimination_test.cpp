@@ -17,6 +17,7 @@
 
 #include "linalg/elimination.h"
 #include "kernels/vectorform.h"
+#include "forms.h"
 #include "tempdir.h"
 #include "base/threads.h"
 
@@ -261,15 +262,6 @@ Matrix make(std::mt19937 &rng, int n, bool complex, Kind kind)
 
 const int kThreadCounts[] = {1, 2, 3, 7, 16};
 
-std::vector<VectorForm> forms()
-{
-    std::vector<VectorForm> v;
-    for (VectorForm f : {VECTOR_BASELINE, VECTOR_AVX2})
-        if (vector_form_supported(f))
-            v.push_back(f);
-    return v;
-}
-
 struct Restore {
     VectorForm form = vector_form();
     ~Restore()
@@ -308,7 +300,7 @@ TEST(Elimination, SameBitsAsThePlainFormAtEveryThreadCountAndVectorForm)
             Matrix want;
             std::string want_said = plain_inverse(a, n, &want);
             ComplexNum want_det = plain_determinant(a, n);
-            for (VectorForm form : forms())
+            for (VectorForm form : supported_forms())
                 for (int threads : kThreadCounts) {
                     set_vector_form(form);
                     set_thread_count(threads);
@@ -406,7 +398,7 @@ TEST(Elimination, RealDeterminantSameBitsAsTheComplexOne)
                 continue;
             Matrix a = source.make(n);
             double want = plain_determinant(a, n).re;
-            for (VectorForm form : forms())
+            for (VectorForm form : supported_forms())
                 for (int threads : kThreadCounts) {
                     set_vector_form(form);
                     set_thread_count(threads);
@@ -456,7 +448,7 @@ TEST(Elimination, RealDeterminantHandsOverWhereItMust)
         {"a square that overflows after a step", 2, {1e154, 1e154, 1e154, -1e154}, true},
     };
     for (const Case &c : cases)
-        for (VectorForm form : forms())
+        for (VectorForm form : supported_forms())
             for (int threads : {1, 3}) {
                 set_vector_form(form);
                 set_thread_count(threads);
@@ -522,7 +514,7 @@ TEST(Elimination, WideDeterminantIsThePlainOneMovedByAPowerOfTwo)
             // The diagonal brought to about 1 by a power of two, so that the product stays in range.
             a = scaled_by_power_of_two(a, -static_cast<int>(std::lround(std::log2(n / 4.0 + 2))));
             ComplexNum want = plain_determinant(a, n);
-            for (VectorForm form : forms())
+            for (VectorForm form : supported_forms())
                 for (int threads : kThreadCounts) {
                     set_vector_form(form);
                     set_thread_count(threads);

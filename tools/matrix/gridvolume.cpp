@@ -17,10 +17,7 @@ static const char kHelp[] =
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "gridvolume", kOneInput, kNoOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"gridvolume", kOneInput, kNoOutputSlot, kUsage, kHelp}, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)
         fatal("ERROR gridvolume: Can't open input file '%s'.", f.input_name[0]);
