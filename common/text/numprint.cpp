@@ -710,6 +710,18 @@ int out_printf(FILE *fp, const char *fmt, ...)
                 at += short_len;
                 break;
             }
+            // A word of 16 to 31 bytes, as a value of many digits is: when the first sixteen
+            // were read and held no end, the end is looked for in the next sixteen the same way.
+            constexpr uintptr_t kPage = 4096;
+            if ((reinterpret_cast<uintptr_t>(s) & (kPage - 1)) <= kPage - 16) {
+                char *to = room(32);
+                int tail = copy_short_text(to + 16, s + 16);
+                if (tail >= 0) {
+                    std::memcpy(to, s, 16);
+                    at = to + 16 + tail;
+                    break;
+                }
+            }
             for (size_t n = std::strlen(s); n > 0;) {
                 size_t part = n < kOutSize ? n : kOutSize;
                 copy_bytes(room(part), s, part);
