@@ -272,9 +272,11 @@ __attribute__((always_inline)) inline bool round_significant_exact(double a, int
     // floor(e2 log10 2) is the decimal exponent or one less, which a comparison settles where
     // the power of ten is at hand; else the one less gives digits + 1 of them, and the next
     // exponent is taken (also when rounding up carried to a new digit).
+    // The comparison is strict: a double equal to the one nearest a power of ten may lie under
+    // the power (1e-11 does), and an exponent one too low is put right by the next try.
     int first = ((biased - 1023) * 78913) >> 18;
     if (first >= kNearPow10From && first + 1 <= kNearPow10To)
-        first += a >= kNearPow10[first + 1 - kNearPow10From];
+        first += a > kNearPow10[first + 1 - kNearPow10From];
     for (int e10_try = first; e10_try <= first + 2; e10_try++) {
         int k = digits - 1 - e10_try;
         if (k < 0 || k > kMaxPow5)
@@ -305,10 +307,6 @@ __attribute__((always_inline)) inline bool round_significant_exact(double a, int
         }
         if (m >= static_cast<uint64_t>(kPow10[digits]))
             continue;
-        // Below 10^(digits-1) when the comparison took a double a hair under a power of ten for
-        // the power itself.
-        if (m < static_cast<uint64_t>(kPow10[digits - 1]))
-            return false;
         *n = m;
         *e10 = e10_try;
         return true;
@@ -360,21 +358,23 @@ __attribute__((always_inline)) inline char *put_e_exact(char *p, double v, int d
         return nullptr;
     *p = '-';
     p += std::signbit(v);
+    if (digits > 9) {
+        // The last eight digits split off first, and the first digit from the rest in 32 bits:
+        // the two halves after the point are then worked out side by side.
+        uint32_t top = static_cast<uint32_t>(n / 100000000), low = static_cast<uint32_t>(n % 100000000);
+        uint32_t unit = static_cast<uint32_t>(kPow10[digits - 9]);
+        int high = digits - 9;
+        *p++ = static_cast<char>('0' + top / unit);
+        *p++ = '.';
+        p = high == 8 ? put_eight_digits(p, top % unit) : put_digits(p, top % unit, high);
+        p = put_eight_digits(p, low);
+        return put_exponent(p, e10);
+    }
     uint64_t unit = static_cast<uint64_t>(kPow10[digits - 1]);
     *p++ = static_cast<char>('0' + n / unit);
     if (digits > 1) {
         *p++ = '.';
-        // Two halves of at most eight digits each, worked out side by side.
-        uint64_t rest = n % unit;
-        int high = digits - 1 > 8 ? digits - 9 : 0;
-        if (high == 8)
-            p = put_eight_digits(p, static_cast<uint32_t>(rest / 100000000));
-        else if (high > 0)
-            p = put_digits(p, static_cast<uint32_t>(rest / 100000000), high);
-        if (high > 0)
-            p = put_eight_digits(p, static_cast<uint32_t>(rest % 100000000));
-        else
-            p = put_digits(p, rest, digits - 1);
+        p = put_digits(p, n % unit, digits - 1);
     }
     return put_exponent(p, e10);
 }

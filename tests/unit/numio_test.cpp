@@ -450,6 +450,12 @@ TEST_F(Digits, EveryPrecisionAsPrintf)
         values.push_back(std::ldexp(9007199254740991.0 - 2 * j, -1 - j % 4));
         values.push_back(std::ldexp(1000000000000001.0 + 2 * j, -1));
     }
+    // Every power of ten a double comes near and its neighbours, where the first digit's
+    // exponent is settled by a comparison with the double nearest the power.
+    for (int j = -40; j <= 40; j++) {
+        double near = std::pow(10.0, j);
+        values.insert(values.end(), {near, std::nextafter(near, 0.0), std::nextafter(near, INFINITY)});
+    }
     // Both signs of every special value, of a NaN too.
     for (size_t i = 0, n = values.size(); i < n; i++)
         values.push_back(-values[i]);
