@@ -16,14 +16,41 @@ namespace {
 constexpr size_t kBufferSize = 1 << 16;
 
 // Standard input's head, read from its descriptor while the type header is looked for, part by
-// part, and kept: a file without a header is read again from its first byte, also from a pipe.
+// part. A file goes back by its offset, so only the bytes read are counted. From a pipe they are
+// kept to be read again when there is no header: past kHeldInMemory in a temporary file, so that
+// a long input without a header costs disk, not memory.
+constexpr size_t kHeldInMemory = 1 << 20;
+
 struct HeadParts {
-    std::vector<std::vector<char>> parts;
+    bool seekable;
+    off_t read_in = 0;
+    std::vector<std::vector<char>> parts;  // after the spill's bytes
+    size_t held = 0;                       // bytes in parts
+    FILE *spill = nullptr;
 };
+
+[[noreturn]] void no_copy();
+
+// Moves the parts read so far, all of them read through, to the spill.
+void spill_parts(HeadParts *h)
+{
+    if (!h->spill && !(h->spill = std::tmpfile()))
+        no_copy();
+    for (const std::vector<char> &part : h->parts)
+        if (std::fwrite(part.data(), 1, part.size(), h->spill) != part.size())
+            no_copy();
+    h->parts.clear();
+    h->held = 0;
+}
 
 bool read_head_part(ByteSource *s)
 {
     HeadParts *h = static_cast<HeadParts *>(s->more);
+    // The window is read through when it is refilled: a file needs none of it again.
+    if (h->seekable)
+        h->parts.clear();
+    else if (h->held > kHeldInMemory)
+        spill_parts(h);
     std::vector<char> part(kBufferSize);
     ssize_t n;
     do
@@ -33,6 +60,8 @@ bool read_head_part(ByteSource *s)
     if (n <= 0)
         return false;
     part.resize(static_cast<size_t>(n));
+    h->read_in += n;
+    h->held += static_cast<size_t>(n);
     h->parts.push_back(std::move(part));
     s->begin = h->parts.back().data();
     s->end = s->begin + n;
@@ -84,18 +113,17 @@ TypedFile *stdin_open_read(bool copy)
     struct stat st;
     const off_t start = fstat(0, &st) == 0 && S_ISREG(st.st_mode) ? lseek(0, 0, SEEK_CUR) : -1;
     HeadParts h;
+    h.seekable = start >= 0;
     ByteSource head = memory_source(nullptr, 0);
     head.refill = read_head_part;
     head.more = &h;
     bool found;
     TypedFile *tf = source_open_read(&head, stdin_plain(), kStdName, &found);
-    if (start >= 0) {
-        off_t read_in = 0;
-        for (const std::vector<char> &part : h.parts)
-            read_in += static_cast<off_t>(part.size());
-        off_t unused = found ? (head.end - head.begin) + (head.pushed != EOF ? 1 : 0) : read_in;
-        if (lseek(0, start + read_in - unused, SEEK_SET) >= 0)
-            return tf;
+    if (h.seekable) {
+        off_t unused = found ? (head.end - head.begin) + (head.pushed != EOF ? 1 : 0) : h.read_in;
+        if (lseek(0, start + h.read_in - unused, SEEK_SET) < 0)
+            no_copy();
+        return tf;
     }
     std::vector<std::vector<char>> unread;
     if (found) {
@@ -105,10 +133,15 @@ TypedFile *stdin_open_read(bool copy)
             rest.push_back(static_cast<char>(head.pushed));
         rest.insert(rest.end(), head.begin, head.end);
         unread.push_back(std::move(rest));
+        if (h.spill)
+            std::fclose(h.spill);
+        h.spill = nullptr;
     } else {
         unread = std::move(h.parts);
+        if (h.spill && (std::fflush(h.spill) != 0 || std::fseek(h.spill, 0, SEEK_SET) != 0))
+            no_copy();
     }
-    put_before_stream(tf->fp, std::move(unread));
+    put_before_stream(tf->fp, std::move(unread), h.spill);
     return tf;
 }
 

@@ -23,8 +23,9 @@ struct ByteSource {
 
 // Bytes read ahead of a stream from its descriptor (standard input's saved head), which come
 // before what the stream itself reads: the first source of that stream made after this reads
-// them first. One stream at a time has them.
-void put_before_stream(FILE *fp, std::vector<std::vector<char>> head);
+// them first, the spill's bytes (a temporary file at its start, or null; closed when read) before
+// the parts. One stream at a time has them.
+void put_before_stream(FILE *fp, std::vector<std::vector<char>> head, FILE *spill = nullptr);
 
 // The stream that has bytes before it, or null. The saved head is read on one thread at a time.
 extern FILE *stream_with_head;
