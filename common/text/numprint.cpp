@@ -1,5 +1,6 @@
 #include "numio.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -274,14 +275,23 @@ __attribute__((always_inline)) inline bool round_significant_exact(double a, int
     // exponent is taken (also when rounding up carried to a new digit).
     // The comparison is strict: a double equal to the one nearest a power of ten may lie under
     // the power (1e-11 does), and an exponent one too low is put right by the next try.
+    // Both powers of five the first try may take are loaded while the comparison is made, so
+    // that the multiply waits on one load, not on two in a row (out of range, either index is
+    // held in the table and its power is never used).
     int first = ((biased - 1023) * 78913) >> 18;
-    if (first >= kNearPow10From && first + 1 <= kNearPow10To)
-        first += a > kNearPow10[first + 1 - kNearPow10From];
+    int k_first = digits - 1 - first;
+    uint64_t five_here = kPow5[std::min(std::max(k_first, 0), kMaxPow5)];
+    uint64_t five_next = kPow5[std::min(std::max(k_first - 1, 0), kMaxPow5)];
+    bool up = first >= kNearPow10From && first + 1 <= kNearPow10To && a > kNearPow10[first + 1 - kNearPow10From];
+    first += up;
+    uint64_t five = up ? five_next : five_here;
     for (int e10_try = first; e10_try <= first + 2; e10_try++) {
         int k = digits - 1 - e10_try;
         if (k < 0 || k > kMaxPow5)
             return false;
-        Wide scaled = static_cast<Wide>(significand) * kPow5[k];
+        if (e10_try != first)
+            five = kPow5[k];
+        Wide scaled = static_cast<Wide>(significand) * five;
         int shift = e + k;
         uint64_t m;
         if (shift >= 0) {
