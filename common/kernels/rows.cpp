@@ -342,8 +342,8 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_steps_on(double 
 
 // The same for a real row: thirty-two entries in registers while the steps pass over them.
 template <int kWides>
-__attribute__((target("avx2"), always_inline)) inline void avx2_real_steps_on(double *x, const double *const *p,
-                                                                             const double *m, int steps, int j)
+__attribute__((target("avx2"), always_inline)) inline void
+avx2_real_steps_on(double *x, const double *const *p, const double *m, int steps, int j)
 {
     Wide r[kWides];
     for (int k = 0; k < kWides; k++)
@@ -358,8 +358,8 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_real_steps_on(do
         std::memcpy(x + j + 4 * k, &r[k], sizeof(Wide));
 }
 
-__attribute__((target("avx2"))) void avx2_real_subtract_steps(double *x, const double *const *p, const double *m,
-                                                                int steps, int w)
+__attribute__((target("avx2"))) void avx2_real_subtract_steps(double *x, const double *const *p,
+                                                              const double *m, int steps, int w)
 {
     int j = 0;
     for (; j + 32 <= w; j += 32)

@@ -32,6 +32,14 @@ constexpr int kMaxBlock = 64;
 // the block's pivot rows stays in the second-level cache while the rows of a thread pass by.
 constexpr int kStretch = 256;
 
+// For tests of the tools: TALLY_COMPLEX_ELIMINATION set makes a real matrix take the complex
+// elimination as it would where the real one gives up, which gives the same bytes.
+bool complex_forced()
+{
+    static const bool forced = std::getenv("TALLY_COMPLEX_ELIMINATION") != nullptr;
+    return forced;
+}
+
 int tasks_for(long long entries)
 {
     long long t = entries / share_entries.load(std::memory_order_relaxed);
@@ -231,8 +239,6 @@ void catch_up(const Steps &steps, double *half, const WorkRow &row, int from, in
         steps.subtract_steps(half, p, m, k, c, len);
 }
 
-
-
 // The longer the block, the fewer passes over all rows; a stretch of each of its pivot rows
 // still fits the second-level cache beside the stretch being updated.
 int block_steps(int run)
@@ -292,7 +298,8 @@ bool invert(const char *tool, const Steps &steps, double *work, int n, int offse
         row.right[i] = 1;
     }
     int tasks = tasks_for(static_cast<long long>(n) * width);
-    share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { peaks[l] = steps.peak(rows[l].left, n); }); });
+    share(tasks,
+          [&](int t) { each_row(t, tasks, 0, n, [&](int l) { peaks[l] = steps.peak(rows[l].left, n); }); });
 
     bool whole = true;
     for (int first = 0; first < n && whole; first += block) {
@@ -439,14 +446,6 @@ template <class Ok> bool all_rows(double *from, size_t stride, int n, Ok &&ok)
             all.store(false, std::memory_order_relaxed);
     });
     return all.load(std::memory_order_relaxed);
-}
-
-// For tests of the tools: TALLY_COMPLEX_ELIMINATION set makes a real matrix take the complex
-// elimination as it would where the real one gives up, which gives the same bytes.
-bool complex_forced()
-{
-    static const bool forced = std::getenv("TALLY_COMPLEX_ELIMINATION") != nullptr;
-    return forced;
 }
 
 }  // namespace
@@ -638,7 +637,8 @@ double real_or_complex(const char *tool, double *work, int n, bool *in_complex, 
             finite.store(false, std::memory_order_relaxed);
     });
     ComplexNum d;
-    bool done = finite.load(std::memory_order_relaxed) && eliminate(tool, RealSteps{w, !wide}, rows, n, &d, wide);
+    bool done = finite.load(std::memory_order_relaxed) && !complex_forced() &&
+                eliminate(tool, RealSteps{w, !wide}, rows, n, &d, wide);
     if (!done) {
         share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { std::fill(rows[l], rows[l] + w, 0.0); }); });
         d = complex_determinant(tool, work, n, wide);

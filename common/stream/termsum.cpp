@@ -1,5 +1,6 @@
 #include "stream/termsum.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/fatal.h"
@@ -13,6 +14,15 @@ struct TermSum {
     size_t held;
 };
 
+// sum->re + term.re and sum->im + term.im, the sum first as written: where both are not numbers
+// the sum's stays. A compiler puts an addition's operands either way round, and the processor
+// keeps the first one's, so the choice is made here and the sign of a NaN never depends on it.
+void add_term(ComplexNum *sum, const ComplexNum &term)
+{
+    sum->re = std::isnan(sum->re) ? sum->re : sum->re + term.re;
+    sum->im = std::isnan(sum->im) ? sum->im : sum->im + term.im;
+}
+
 ssize_t add_terms(void *cookie, const char *buf, size_t size)
 {
     const size_t whole = size;
@@ -22,8 +32,7 @@ ssize_t add_terms(void *cookie, const char *buf, size_t size)
          buf += sizeof(ComplexNum), size -= sizeof(ComplexNum)) {
         ComplexNum term;
         std::memcpy(&term, buf, sizeof term);
-        t->sum->re += term.re;
-        t->sum->im += term.im;
+        add_term(t->sum, term);
     }
     for (size_t n = size; n > 0;) {
         size_t take = sizeof t->part - t->held < n ? sizeof t->part - t->held : n;
@@ -34,8 +43,7 @@ ssize_t add_terms(void *cookie, const char *buf, size_t size)
         if (t->held == sizeof t->part) {
             ComplexNum term;
             std::memcpy(&term, t->part, sizeof term);
-            t->sum->re += term.re;
-            t->sum->im += term.im;
+            add_term(t->sum, term);
             t->held = 0;
         }
     }
