@@ -9,7 +9,8 @@
 #include "text/streamwindow.h"
 
 // A stream that adds up the ComplexNum terms written to it (as their bytes), in the order they
-// come, into *sum: sum->re += term.re, then sum->im += term.im. Closing it adds the last.
+// come, into *sum: sum->re + term.re, then sum->im + term.im, the sum's NaN kept where both
+// are not numbers. Closing it adds the last.
 FILE *open_term_sum(ComplexNum *sum);
 
 // Writes a term to such a stream (or to a piece's output), straight into its buffer where it can.
