@@ -16,6 +16,21 @@ install(FILES ${tool_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${man_dir}/tally-data.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES ${man_dir}/tally-works.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tally-works)
+# bash-completion loads a command's completion from the file of its name, on first use.
+foreach(tool ${TALLY_TOOLS})
+  install(FILES ${CMAKE_SOURCE_DIR}/completions/tally-works.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${tool})
+endforeach()
+# zsh looks in /usr/share/zsh/vendor-completions for the package's functions, in
+# share/zsh/site-functions under /usr/local (and any other prefix one adds to fpath).
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(zsh_dir share/zsh/vendor-completions)
+  else()
+    set(zsh_dir share/zsh/site-functions)
+  endif()
+  file(INSTALL \"${CMAKE_SOURCE_DIR}/completions/_tally-works\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${zsh_dir}\")
+")
 
 # Only the public API is installed: the root headers of common/ and what they include of base/
 # (the fixed sizes, the thread count), in include/tallyworks/, reached as <tallyworks/datafile.h>
@@ -84,6 +99,8 @@ tools (keyin, packlist, unpacklist) and generators (wavemaker, ringplot). The
 tools chain through the files they write. The package also holds the static
 library libtally.a with its headers and a CMake package, for programs that read
 and write the same data files.")
+# The numpy module, when built, needs numpy at its import only.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-numpy")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

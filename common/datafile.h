@@ -2,6 +2,9 @@
 #define TALLY_DATAFILE_H
 
 #include <cstdio>
+#include <vector>
+
+#include "complexnum.h"
 
 #include "base/sizes.h"
 
@@ -22,6 +25,11 @@ TypedFile *file_open_read(const char *path);
 // Creates (or empties) path and writes the type header for dtype, rows and cols. Prints nothing.
 // Always returns a record; fp is null when the file cannot be created.
 TypedFile *file_open_write(const char *path, char dtype, int rows, int cols);
+
+// Closes the stream of a record that file_open_read, file_open_write or their stream_ forms made
+// and frees the record; null is ignored. Returns 0, or EOF when the stream had a read or write
+// error or did not close. Prints nothing.
+int file_close(TypedFile *tf);
 
 // file_open_read and file_open_write on a stream that is already open (standard input or output,
 // a copy); path names it in the reader's messages. The record takes the stream.
@@ -59,5 +67,31 @@ void Next_Word(char *line, char *delims, char *word, const char *delimset);
 // and contents contents_size bytes; longer text is read and dropped.
 void xml_parse(FILE *fp, char *tag, char *contents, int tag_size = kTagSize,
                int contents_size = kContentsSize);
+
+// A data file held whole in memory: its type, its shape as file_open_read gives it (a vector has
+// rows -1 and cols 0) and its entries in file order, in `real` or in `complex` by its type.
+struct DataContents {
+    char dtype = 'R';
+    int rows = -1;
+    int cols = 0;
+    std::vector<double> real;
+    std::vector<ComplexNum> complex;
+};
+
+// Reads the data file at path whole, with the tools' readers and rules: a vector (a file whose
+// header gives fewer than two columns) takes an entry from every data line, a matrix rows x cols
+// entries by position (surplus lines unread, entries
+// no line supplies 0); a word that does not convert prints the tools' "ERROR <tool>: Reading ..."
+// message and keeps the entry before's value (0 on the first line). The reader's warnings are
+// printed as the tools print them. A file that does not open ("ERROR <tool>: Can't open input
+// file '<path>'."), bad or too large dimensions and a read error are fatal, as in the tools.
+// Returns 0, or 2 when it reported an error on the data (the status a tool would end with).
+int read_data_file(const char *path, const char *tool, DataContents *data);
+
+// Writes data to path as the tools write a data file: the type header, then each entry
+// ("%d\t%e" by index, "%d %d\t%e" by row and column, or "%e\t%e"), the same bytes. A file that
+// cannot be created or written completely is fatal ("ERROR <tool>: Can't open output file
+// '<path>'.", "... Can't write output file '<path>'."). Returns 0.
+int write_data_file(const char *path, const char *tool, const DataContents &data);
 
 #endif

@@ -18,4 +18,11 @@
 #endif
     ;
 
+// For a program that embeds the library (the Python module): from now on a fatal error hands its
+// message, as it would be printed but for fatal's added line break, to hook instead of printing
+// it and ending the process. The hook must not return: it throws or jumps. Null restores the
+// tools' way. Not for the tools.
+using FatalHook = void (*)(const char *message);
+void set_fatal_hook(FatalHook hook);
+
 #endif

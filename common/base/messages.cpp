@@ -12,7 +12,12 @@ enum Where { TO_STDOUT, TO_STDERR, HELD };
 Where where = TO_STDOUT;
 std::string held;
 Where held_default = TO_STDOUT;
-bool data_errors = false;
+long data_errors = 0;
+MessageSink sink = nullptr;
+void *sink_context = nullptr;
+const char *tool_name = nullptr;
+bool stdout_closed = false;
+bool stdout_loss_told = false;
 // Per thread: whether its messages are held back, and whether one came.
 thread_local bool thread_held = false;
 thread_local bool thread_came = false;
@@ -28,25 +33,37 @@ void release(Where to)
 
 }  // namespace
 
+int append_formatted(std::string *out, const char *fmt, va_list ap)
+{
+    va_list again;
+    va_copy(again, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    if (n > 0) {
+        size_t at = out->size();
+        out->resize(at + static_cast<size_t>(n) + 1);
+        std::vsnprintf(&(*out)[at], static_cast<size_t>(n) + 1, fmt, again);
+        out->resize(at + static_cast<size_t>(n));
+    }
+    va_end(again);
+    return n;
+}
+
 int msg_vprintf(const char *fmt, va_list ap)
 {
     if (thread_held) {
         thread_came = true;
         return 0;
     }
+    if (sink) {
+        std::string text;
+        int n = append_formatted(&text, fmt, ap);
+        if (n > 0)
+            sink(text.c_str(), sink_context);
+        return n;
+    }
     if (where != HELD)
         return std::vfprintf(message_stream(where == TO_STDERR), fmt, ap);
-    va_list again;
-    va_copy(again, ap);
-    int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    if (n > 0) {
-        size_t at = held.size();
-        held.resize(at + static_cast<size_t>(n) + 1);
-        std::vsnprintf(&held[at], static_cast<size_t>(n) + 1, fmt, again);
-        held.resize(at + static_cast<size_t>(n));
-    }
-    va_end(again);
-    return n;
+    return append_formatted(&held, fmt, ap);
 }
 
 int msg_printf(const char *fmt, ...)
@@ -61,7 +78,7 @@ int msg_printf(const char *fmt, ...)
 int data_error(const char *fmt, ...)
 {
     if (!thread_held)
-        data_errors = true;
+        data_errors++;
     va_list ap;
     va_start(ap, fmt);
     int n = msg_vprintf(fmt, ap);
@@ -69,7 +86,15 @@ int data_error(const char *fmt, ...)
     return n;
 }
 
-bool data_errors_reported() { return data_errors; }
+bool data_errors_reported() { return data_errors > 0; }
+
+long data_errors_count() { return data_errors; }
+
+void messages_to_sink(MessageSink to, void *context)
+{
+    sink = to;
+    sink_context = context;
+}
 
 void messages_hold_in_thread(bool hold)
 {
@@ -114,8 +139,26 @@ void msg_flush()
     std::fflush(message_stream(where == TO_STDERR));
 }
 
+void messages_for_tool(const char *tool, bool closed)
+{
+    tool_name = tool;
+    stdout_closed = closed;
+}
+
+bool msg_stdout_written()
+{
+    if (stdout_took_all(stdout_closed))
+        return true;
+    // With the data on standard output its own write error says it, on standard error already.
+    if (where != TO_STDERR && !stdout_loss_told) {
+        stdout_loss_told = true;
+        say_stdout_lost(tool_name);
+    }
+    return false;
+}
+
 void msg_exit(int status)
 {
     msg_flush();
-    std::exit(status);
+    std::exit(msg_stdout_written() ? status : 1);
 }

@@ -5,8 +5,9 @@
 // alone of base/'s threads, so it is installed beside the public headers.
 
 // How many threads the library's parallel parts may use: the number set with set_thread_count,
-// else OMP_NUM_THREADS when it starts with a positive number, else the processors this process
-// may run on (so taskset and container limits count). At least 1; 1 in a build without threads.
+// else OMP_NUM_THREADS when it starts with a positive number (held at the processors), else the
+// processors this process may run on (so taskset and container limits count). At least 1; 1 in a
+// build without threads.
 int thread_count();
 
 // Keeps the library to n threads from now on (a program that runs threads of its own passes 1);

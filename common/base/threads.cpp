@@ -42,17 +42,22 @@ namespace {
 int environment_count()
 {
     // OMP_NUM_THREADS may hold a list for nested levels ("4,2"): its first number counts.
+    long processors = 1;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        processors = CPU_COUNT(&set);
+    else if (sysconf(_SC_NPROCESSORS_ONLN) > 0)
+        processors = sysconf(_SC_NPROCESSORS_ONLN);
+    if (processors > kMaxThreads)
+        processors = kMaxThreads;
+    // More threads than processors only take turns on them, and every step waits for the last.
     if (const char *s = std::getenv("OMP_NUM_THREADS")) {
         char *end = nullptr;
         long v = std::strtol(s, &end, 10);
         if (end != s && v > 0)
-            return v > kMaxThreads ? kMaxThreads : static_cast<int>(v);
+            return static_cast<int>(v < processors ? v : processors);
     }
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set) > kMaxThreads ? kMaxThreads : CPU_COUNT(&set);
-    long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online > kMaxThreads ? kMaxThreads : online) : 1;
+    return static_cast<int>(processors);
 }
 
 inline void cpu_relax()

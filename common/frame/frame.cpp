@@ -12,6 +12,7 @@
 
 #include "base/alloc.h"
 #include "base/messages.h"
+#include "base/outfile.h"
 #include "base/stdfds.h"
 #include "io/stdinput.h"
 
@@ -22,6 +23,7 @@ bool stdout_was_closed = false;
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output)
 {
     stdout_was_closed = guard_standard_streams() || stdout_was_closed;
+    messages_for_tool(tool, stdout_was_closed);
     std::memset(f, 0, sizeof *f);
     f->tool = tool;
     f->missing_text = "No input file on command line.";
@@ -137,7 +139,7 @@ NameResult frame_default_name(Frame *f, const char *suffix)
 {
     messages_to_stdout();
     std::fputs(text, stdout);
-    std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) && !stdout_was_closed ? 0 : 1);
+    std::exit(msg_stdout_written() ? 0 : 1);
 }
 
 // The tool's own lines, framed by what every tool's usage text says.
@@ -244,16 +246,26 @@ static FILE *stdout_for_data()
     return stdout;
 }
 
+// A tool's output is replaced whole (outfile.h): frame_close publishes it. Only here, so that a
+// stream the library opens for a program of its own is still closed with fclose.
 TypedFile *frame_create_output(const Frame *f, char dtype, int rows, int cols)
 {
     if (is_std_name(f->output_name))
         return stream_open_write(stdout_for_data(), dtype, rows, cols);
-    return file_open_write(f->output_name, dtype, rows, cols);
+    outfile_wanted = true;
+    TypedFile *out = file_open_write(f->output_name, dtype, rows, cols);
+    outfile_wanted = false;
+    return out;
 }
 
 FILE *frame_plain_output(const Frame *f)
 {
-    return is_std_name(f->output_name) ? stdout_for_data() : plain_open(f->output_name, "w");
+    if (is_std_name(f->output_name))
+        return stdout_for_data();
+    outfile_wanted = true;
+    FILE *fp = plain_open(f->output_name, "w");
+    outfile_wanted = false;
+    return fp;
 }
 
 TypedFile *frame_reopen_input(Frame *f, int input)
@@ -293,7 +305,7 @@ void frame_close(const Frame *f, TypedFile *out)
         if (out->fp == stdout)
             failed = std::fflush(stdout) != 0 || failed || stdout_was_closed;
         else
-            failed = std::fclose(out->fp) != 0 || failed;
+            failed = outfile_close(out->fp, failed) != 0;
         out->fp = nullptr;
         if (failed)
             fatal("ERROR %s: Can't write output file '%s'.", f->tool, f->output_name);
@@ -306,7 +318,7 @@ int frame_finish(const Frame *f, TypedFile *out)
 {
     frame_close(f, out);
     msg_flush();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) || stdout_was_closed)
+    if (!msg_stdout_written())
         std::exit(1);
     return data_errors_reported() ? 2 : 0;
 }

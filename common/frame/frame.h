@@ -93,11 +93,12 @@ void frame_output_name(Frame *f, const char *suffix);
 TypedFile *frame_open_output(Frame *f, const char *suffix, char dtype, int rows, int cols);
 
 // Creates the output named f->output_name with file_open_write, or on standard output for "-".
-// Prints nothing; fp is null when it cannot be created.
+// A named file is replaced whole when frame_close closes it (outfile.h). Prints nothing; fp is
+// null when it cannot be created.
 TypedFile *frame_create_output(const Frame *f, char dtype, int rows, int cols);
 
-// The output as a plain stream (no type header): standard output for "-". Null when it cannot
-// be created.
+// The output as a plain stream (no type header): standard output for "-"; replaced whole as with
+// frame_create_output. Null when it cannot be created.
 FILE *frame_plain_output(const Frame *f);
 
 // Closes input `input` and opens it again from its start (its header read again): a tool that
@@ -114,11 +115,14 @@ void *frame_alloc(const Frame *f, long long count, size_t size);
 
 // Closes the inputs and the output (which may be null) and makes sure every byte reached its
 // file; a failed write, or an input that could not be read to its end, exits 1 with an error
-// line. Streams it closed are set to null, so a later frame_finish leaves them alone.
+// line. A named output then takes its name, or after a failed write is removed and the name keeps
+// what it had. Streams it closed are set to null, so a later frame_finish leaves them alone.
+// An output never closed here takes its name at the process's exit (not after a signal).
 void frame_close(const Frame *f, TypedFile *out);
 
-// frame_close, then makes sure standard output got every byte. Returns the exit status: 0, or 2
-// when the run reported an error on its data (messages.h).
+// frame_close, then makes sure standard output got every byte (else exits 1, see
+// msg_stdout_written). Returns the exit status: 0, or 2 when the run reported an error on its data
+// (messages.h).
 int frame_finish(const Frame *f, TypedFile *out);
 
 #endif

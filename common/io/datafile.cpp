@@ -12,6 +12,7 @@
 #include "base/fatal.h"
 #include "base/messages.h"
 #include "numio.h"
+#include "base/outfile.h"
 #include "textutil.h"
 
 namespace {
@@ -33,10 +34,11 @@ TypedFile *new_record(size_t buffer_size)
 }
 
 // A directory opens for reading on POSIX but yields no data; it is no data file. The stream
-// is fully buffered, in buffer when one is given (of kStreamBufferSize bytes).
+// is fully buffered, in buffer when one is given (of kStreamBufferSize bytes). An output is
+// replaced whole or not at all (outfile.h).
 FILE *open_stream(const char *path, const char *mode, char *buffer)
 {
-    FILE *fp = std::fopen(path, mode);
+    FILE *fp = mode[0] == 'w' && outfile_wanted ? outfile_open(path, mode) : std::fopen(path, mode);
     if (!fp)
         return nullptr;
     struct stat st;
@@ -173,6 +175,20 @@ TypedFile *file_open_write(const char *path, char dtype, int rows, int cols)
     TypedFile *tf = new_record(kStreamBufferSize);
     tf->fp = record_open(tf, path, "w");
     return write_type_header(tf, dtype, rows, cols);
+}
+
+int file_close(TypedFile *tf)
+{
+    if (!tf)
+        return 0;
+    int status = 0;
+    // The stream's buffer lies in the record's block: the stream goes first.
+    if (tf->fp) {
+        bool failed = std::ferror(tf->fp) != 0;
+        status = std::fclose(tf->fp) != 0 || failed ? EOF : 0;
+    }
+    std::free(tf);
+    return status;
 }
 
 TypedFile *stream_open_write(FILE *fp, char dtype, int rows, int cols)

@@ -5,7 +5,6 @@
 
 #include <tallyworks/datafile.h>
 #include <tallyworks/fft.h>
-#include <tallyworks/numio.h>
 
 int main(int argc, char **argv)
 {
@@ -13,37 +12,21 @@ int main(int argc, char **argv)
         std::printf("usage: spectrum IN OUT\n");
         return 1;
     }
-    TypedFile *in = file_open_read(argv[1]);
-    if (!in->fp || in->dtype != 'C') {
-        std::printf("spectrum: '%s' is no complex data file.\n", argv[1]);
+    // Read as the tools read: their messages, their rules for words that do not convert.
+    DataContents in;
+    int status = read_data_file(argv[1], "spectrum", &in);
+    if (in.dtype != 'C' || in.cols > 1) {
+        std::printf("spectrum: '%s' is no complex vector data file.\n", argv[1]);
         return 1;
     }
-    std::vector<ComplexNum> x;
-    char line[kLineSize], delims[kLineSize], word[kLineSize];
-    for (bool end = false; !end;) {
-        end = Read_Line(in->fp, line, kLineSize) != 0;
-        Next_Word(line, delims, word, kDataDelims);
-        if (word[0] == '\0' || word[0] == '!')
-            continue;
-        ComplexNum z = {0, 0};
-        scan_double(word, &z.re);
-        Next_Word(line, delims, word, kDataDelims);
-        scan_double(word, &z.im);
-        x.push_back(z);
-    }
-    std::fclose(in->fp);
 
-    int n = static_cast<int>(x.size());
-    std::vector<ComplexNum> y(x.size());
-    std::vector<double> t1(x.size()), t2(x.size());
-    FFT(x.data(), y.data(), n, 1, t1.data(), t2.data());
+    int n = static_cast<int>(in.complex.size());
+    DataContents out;
+    out.dtype = 'C';
+    out.complex.resize(in.complex.size());
+    std::vector<double> t1(in.complex.size()), t2(in.complex.size());
+    FFT(in.complex.data(), out.complex.data(), n, 1, t1.data(), t2.data());
 
-    TypedFile *out = file_open_write(argv[2], 'C', n, 1);
-    if (!out->fp) {
-        std::printf("spectrum: can't write '%s'.\n", argv[2]);
-        return 1;
-    }
-    for (const ComplexNum &z : y)
-        out_printf(out->fp, "%e\t%e\n", z.re, z.im);
-    return std::fclose(out->fp) == 0 ? 0 : 1;
+    write_data_file(argv[2], "spectrum", out);
+    return status;
 }

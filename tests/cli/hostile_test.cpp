@@ -57,7 +57,7 @@ TEST(Hostile, OverWriteGuardSeesThroughOtherNames)
 }
 
 // With standard output closed, the next file opened would get its descriptor: what the tool
-// prints must still never reach the output file, and the run fails, as nothing it said was seen.
+// prints must still never reach the output file, and the run fails, saying why on standard error.
 TEST(Hostile, ClosedStandardOutput)
 {
     std::string bad_lines;
@@ -86,7 +86,7 @@ TEST(Hostile, ClosedStandardOutput)
         for (Stdout to : {Stdout::kClosed, Stdout::kFull}) {
             RunResult r = run_tool(run.tool, run.args, dir, run.stdin_text, to);
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, "ERROR " + run.tool + ": Can't write standard output.\n");
             EXPECT_EQ(read_file(dir + "/" + run.out_name), run.out_bytes);
         }
         remove_tree(dir);

@@ -1,3 +1,9 @@
+#include <dirent.h>
+#if !defined(TALLY_NO_THREADS)
+#include <sched.h>
+#endif
+
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -44,5 +50,52 @@ TEST(Threads, CountIsSetByTheCallerOrTheEnvironment)
     set_thread_count(0);
     EXPECT_GE(thread_count(), 1);
 }
+
+#if !defined(TALLY_NO_THREADS)
+// The threads this process runs now, the caller's among them.
+int running_threads()
+{
+    int n = 0;
+    DIR *d = opendir("/proc/self/task");
+    while (struct dirent *e = d ? readdir(d) : nullptr)
+        n += e->d_name[0] != '.';
+    if (d)
+        closedir(d);
+    return n;
+}
+
+// OMP_NUM_THREADS beyond the machine is held at the processors this process may run on; the rest
+// of the first number's rules stay. Each case runs in a fresh process, as the count is read once.
+TEST(ThreadsDeathTest, EnvironmentIsHeldAtTheProcessors)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const int processors = CPU_COUNT(&set);
+    struct Row {
+        const char *value;
+        int expected;
+    };
+    const std::vector<Row> rows = {
+        {"1000", processors}, {"1", 1}, {"0", processors}, {"-4", processors}, {"many", processors}, {"1000,2", processors},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EXIT(
+            {
+                setenv("OMP_NUM_THREADS", row.value, 1);
+                int count = thread_count();
+                // The threads the pool runs for a job as wide as asked, the caller's among them.
+                // A first job of two starts one worker, and a sanitizer's thread if it has one.
+                parallel_for(2, 2, [](int) {});
+                int before = running_threads();
+                parallel_for(4 * count, count, [](int) {});
+                int used = running_threads() - before + 2;
+                std::exit(count == row.expected && used <= std::max(processors, 2) ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+#endif
 
 }  // namespace

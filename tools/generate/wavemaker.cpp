@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../../common/base/msgstream.h"
+#include "../../common/base/outfile.h"
 #include "../../common/base/stdfds.h"
 
 namespace {
@@ -30,6 +31,18 @@ const char kHelp[] =
 
 // Where the messages go: standard error while the data goes to standard output ("-").
 FILE *messages = stdout;
+bool stdout_closed = false;
+
+// The status of a run that ends now: 1 when standard output lost what it was given, which is then
+// said on standard error (with the data there, the data's own write error says it).
+int end_status(int status)
+{
+    if (stdout_took_all(stdout_closed))
+        return status;
+    if (messages == stdout)
+        say_stdout_lost("wavemaker");
+    return 1;
+}
 
 // Prints one error line, flushes and ends the run with status 1.
 [[noreturn]] void fail(const char *fmt, ...)
@@ -39,7 +52,7 @@ FILE *messages = stdout;
     std::vfprintf(messages, fmt, ap);
     va_end(ap);
     std::fflush(messages);
-    std::exit(1);
+    std::exit(end_status(1));
 }
 
 // Shows a prompt (no line end) before its answer is read.
@@ -53,7 +66,7 @@ void ask(const char *prompt)
 
 int main(int argc, char **argv)
 {
-    bool stdout_closed = guard_standard_streams();
+    stdout_closed = guard_standard_streams();
     int count = 0;
     double freq = 0;
     bool freq_given = false, real_out = false;
@@ -62,7 +75,7 @@ int main(int argc, char **argv)
         const char *arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--version") == 0) {
             std::fputs(arg[2] == 'v' ? "wavemaker (Tally-Works) 1.1\n" : kHelp, stdout);
-            return std::fflush(stdout) == 0 && !stdout_closed ? 0 : 1;
+            return end_status(0);
         } else if (std::strcmp(arg, "-realvec") == 0) {
             real_out = true;
         } else if (std::strcmp(arg, "-n") == 0) {
@@ -115,7 +128,7 @@ int main(int argc, char **argv)
     }
 
     // A typed "-" is a file of that name: the questions already went to standard output.
-    FILE *fp = to_stdout ? stdout : std::fopen(name, "w");
+    FILE *fp = to_stdout ? stdout : outfile_open(name, "w");
     if (!fp)
         fail("ERROR wavemaker: Cannot open '%s' for writing.\n", name);
     std::fprintf(messages, "Frequency   = %f\n", freq);
@@ -139,7 +152,7 @@ int main(int argc, char **argv)
             std::fprintf(fp, "%f\t%f\n", std::cos(angle), std::sin(angle));
     }
     bool failed = std::ferror(fp) != 0;
-    if ((to_stdout ? std::fflush(fp) != 0 || stdout_closed : std::fclose(fp) != 0) || failed)
+    if (to_stdout ? std::fflush(fp) != 0 || stdout_closed || failed : outfile_close(fp, failed) != 0)
         fail("ERROR wavemaker: Can't write output file '%s'.\n", name);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) && !stdout_closed ? 0 : 1;
+    return end_status(0);
 }
