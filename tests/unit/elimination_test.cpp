@@ -718,8 +718,9 @@ TEST(Elimination, RealInverseSameBitsAsTheComplexOne)
                 int at = first_bit_difference(got, want);
                 EXPECT_EQ(at, -1) << "entry " << at << ": " << got[at < 0 ? 0 : at] << " against "
                                   << want[at < 0 ? 0 : at].re;
-                if (source.path != EITHER)
+                if (source.path != EITHER) {
                     EXPECT_EQ(in_complex, source.path == COMPLEX);
+                }
                 (in_complex ? reached_complex : reached_real)++;
             });
         }
