@@ -22,6 +22,13 @@ int scan_double_word(const char *word, double *value);
 // Returns 1 on success; on failure returns 0 and leaves *value as it was.
 int scan_float(const char *word, float *value);
 
+// The significant digits of every value put_e, put_f and put_g write (and e_text, g_text and
+// out_printf with them): 0, the default, keeps "%e", "%f" and "%g" as they are; N from 1 to 17
+// makes them "%.(N-1)e", "%.(N-1)e" and "%.Ng". Set once, before any value is written (and
+// before any thread starts).
+void set_number_digits(int digits);
+int number_digits();
+
 // Write the text printf gives for "%d", "%e", "%f" or "%g" at p (at least kNumTextSize bytes
 // free); return the end of the text. No terminator is written.
 char *put_d(char *p, int v);
@@ -31,7 +38,8 @@ char *put_g(char *p, double v);
 
 // The "%e" text of v, where word is the text v was read from (scan_double), or null: the word
 // itself when it is already that text (a value of seven significant digits with a two-digit
-// exponent, as the tools write it, reads back to the same digits), else v's text put in buf (at
+// exponent, as the tools write it, reads back to the same digits; with number_digits() N, the
+// word of N digits, for N up to 15), else v's text put in buf (at
 // least kNumTextSize + 1 bytes) with a terminator. Copying such a word saves formatting it again.
 const char *e_text(double v, const char *word, char *buf);
 

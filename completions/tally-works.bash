@@ -2,15 +2,18 @@
 # --version as the first word, a number after the options that take one, and file names (or
 # `-`, standard input or output) everywhere else.
 
-# The options of each tool, and those of them that take a number after them.
+# The options of each tool, and those of them that take a number after them. Every tool that
+# writes numbers of its own takes --digits anywhere on its line.
 _tally_options()
 {
     case $1 in
-        packlist) echo "-c -i" ;;
-        gridslice) echo "-row -col" ;;
-        gridsplice) echo "-r -c -row -col" ;;
+        packlist) echo "-c -i --digits" ;;
+        gridslice) echo "-row -col --digits" ;;
+        gridsplice) echo "-r -c -row -col --digits" ;;
         gridpaint) echo "-ascii -color -contrast -brightness" ;;
-        wavemaker) echo "-n -freq -realvec" ;;
+        wavemaker) echo "-n -freq -realvec --digits" ;;
+        unpacklist) ;;
+        *) echo "--digits" ;;
     esac
 }
 
@@ -21,6 +24,8 @@ _tally_takes_value()
         gridsplice:-row | gridsplice:-col) return 0 ;;
         gridpaint:-cont* | gridpaint:-brigh*) return 0 ;;
         wavemaker:-n | wavemaker:-f*) return 0 ;;
+        gridpaint:* | unpacklist:*) ;;
+        *:--digits) return 0 ;;
     esac
     return 1
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/msgstream.h"
+#include "base/progress.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void release(Where to)
 {
     where = to;
     if (!held.empty()) {
+        progress_erase();
         std::fwrite(held.data(), 1, held.size(), message_stream(to == TO_STDERR));
         held.clear();
     }
@@ -61,8 +63,11 @@ int msg_vprintf(const char *fmt, va_list ap)
             sink(text.c_str(), sink_context);
         return n;
     }
-    if (where != HELD)
+    if (where != HELD) {
+        // A meter's line on the terminal goes before anything is printed.
+        progress_erase();
         return std::vfprintf(message_stream(where == TO_STDERR), fmt, ap);
+    }
     return append_formatted(&held, fmt, ap);
 }
 
@@ -152,6 +157,7 @@ bool msg_stdout_written()
     // With the data on standard output its own write error says it, on standard error already.
     if (where != TO_STDERR && !stdout_loss_told) {
         stdout_loss_told = true;
+        progress_erase();
         say_stdout_lost(tool_name);
     }
     return false;

@@ -11,10 +11,12 @@
 #include <string>
 
 #include "base/alloc.h"
+#include "base/digits.h"
 #include "base/messages.h"
 #include "base/outfile.h"
 #include "base/stdfds.h"
 #include "io/stdinput.h"
+#include "numio.h"
 
 namespace {
 bool stdout_was_closed = false;
@@ -32,6 +34,19 @@ void frame_init(Frame *f, const char *tool, int inputs, bool has_output)
     // Where the messages go depends on the output, which the rest of the line may name.
     if (has_output)
         messages_hold();
+}
+
+void frame_init(Frame *f, const FrameSetup &setup)
+{
+    frame_init(f, setup.tool, setup.inputs, setup.has_output);
+    f->usage = setup.usage;
+    f->help = setup.help;
+    if (setup.missing_text)
+        f->missing_text = setup.missing_text;
+    f->plain_input = setup.rules & kPlainInput;
+    f->reads_twice = setup.rules & kReadsTwice;
+    f->guard_after_walk = setup.rules & kGuardAfterWalk;
+    f->writes_no_numbers = setup.rules & kWritesNoNumbers;
 }
 
 static bool same_file(const char *a, const char *b)
@@ -76,8 +91,37 @@ static TypedFile *open_input(const Frame *f, const char *name)
     return is_std_name(name) ? stdin_open_read(f->reads_twice) : file_open_read(name);
 }
 
+// Whether arg is --digits, --digits=N or the N after --digits; *kind says which, and a good N
+// is set for the number text at once.
+static bool take_digits(Frame *f, const char *arg, ArgKind *kind)
+{
+    int n = 0;
+    if (f->digits_next) {
+        f->digits_next = false;
+        n = digits_value(arg);
+    } else {
+        DigitsArg d = digits_arg(arg, &n);
+        if (d == DIGITS_NONE)
+            return false;
+        f->digits_next = d == DIGITS_NEXT;
+        if (f->digits_next) {
+            *kind = ARG_DIGITS;
+            return true;
+        }
+    }
+    *kind = n == 0 ? ARG_BAD_DIGITS : ARG_DIGITS;
+    if (n != 0) {
+        f->digits = n;
+        set_number_digits(n);
+    }
+    return true;
+}
+
 ArgKind frame_next(Frame *f, const char *arg)
 {
+    ArgKind digits_kind;
+    if (!f->writes_no_numbers && take_digits(f, arg, &digits_kind))
+        return digits_kind;
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)
         return ARG_HELP;
     if (std::strcmp(arg, "--version") == 0)
@@ -158,6 +202,8 @@ NameResult frame_default_name(Frame *f, const char *suffix)
     if (at == 0)
         at = help.size();
     text += help.substr(0, at);
+    if (!f->writes_no_numbers)
+        text += kDigitsHelp;
     text += "  -h, --help    print this text and exit\n  --version     print the version line and exit\n";
     text += help.substr(at);
     if (f->inputs > 0 && f->has_output)
@@ -191,14 +237,34 @@ void frame_refuse(const Frame *f, ArgKind kind, const char *arg)
         std::snprintf(line, sizeof line, "%s (Tally-Works) 1.1\n", f->tool);
         print_and_exit(line);
     }
+    case ARG_BAD_DIGITS:
+        fatal(kBadDigitsMessage, f->tool, digits_shown(arg));
     case ARG_INPUT:
     case ARG_OUTPUT:
+    case ARG_DIGITS:
         break;
     }
 }
 
+void frame_settle_digits(const Frame *f)
+{
+    if (f->digits_next)
+        fatal(kNoDigitsMessage, f->tool);
+    if (f->digits || f->writes_no_numbers)
+        return;
+    // A script that sets the variable wants it: a bad value is refused, not passed over.
+    const char *wanted = std::getenv(kDigitsVariable);
+    if (!wanted || !*wanted)
+        return;
+    int n = digits_value(wanted);
+    if (n == 0)
+        fatal(kBadDigitsVariableMessage, f->tool, wanted);
+    set_number_digits(n);
+}
+
 void frame_require_inputs(const Frame *f)
 {
+    frame_settle_digits(f);
     if (f->names < f->inputs)
         fatal("ERROR %s: %s", f->tool, f->missing_text);
 }
@@ -212,8 +278,15 @@ void frame_walk(Frame *f, int argc, char **argv)
     frame_require_inputs(f);
 }
 
+void frame_walk(Frame *f, const FrameSetup &setup, int argc, char **argv)
+{
+    frame_init(f, setup);
+    frame_walk(f, argc, argv);
+}
+
 void frame_output_name(Frame *f, const char *suffix)
 {
+    frame_settle_digits(f);
     if (!f->output_given && f->has_output && f->names > 0 && is_std_name(f->input_name[0])) {
         std::strcpy(f->output_name, kStdName);
         data_to_stdout();
@@ -250,6 +323,7 @@ static FILE *stdout_for_data()
 // stream the library opens for a program of its own is still closed with fclose.
 TypedFile *frame_create_output(const Frame *f, char dtype, int rows, int cols)
 {
+    frame_settle_digits(f);
     if (is_std_name(f->output_name))
         return stream_open_write(stdout_for_data(), dtype, rows, cols);
     outfile_wanted = true;

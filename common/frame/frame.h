@@ -20,6 +20,8 @@ enum ArgKind {
     ARG_HELP,             // --help, or -h: the tool's usage text
     ARG_VERSION,          // --version
     ARG_STDIN_TWICE,      // "-" in a second input slot: standard input fills one only
+    ARG_DIGITS,           // --digits N, --digits=N, or the N after --digits
+    ARG_BAD_DIGITS,       // the number after --digits is not one from 1 to 17
 };
 
 // The command-line state of one tool run: its slots, the names in them and the opened inputs.
@@ -33,6 +35,9 @@ struct Frame {
     bool reads_twice;          // standard input as an input is copied, so it can be read again
     const char *usage;         // the synopsis lines of --help, one a line
     const char *help;          // what --help says after them: the purpose, options, input and output
+    bool writes_no_numbers;    // formats no value itself: no --digits, TALLY_DIGITS left alone
+    bool digits_next;          // the argument before was --digits
+    int digits;                // the number --digits gave; 0 when none did
     int names;                 // file names taken so far
     bool output_given;
     char input_name[2][kNameSize];
@@ -51,8 +56,34 @@ constexpr bool kOutputSlot = true, kNoOutputSlot = false;
 // output slot after them when has_output (kOutputSlot or kNoOutputSlot).
 void frame_init(Frame *f, const char *tool, int inputs, bool has_output);
 
-// Classifies one argument and fills the next slot with it. --help, -h and --version are taken as
-// the whole argument before anything else. An input is opened with file_open_read
+// How a tool reads its inputs, guards its output and writes its numbers, beyond its slots
+// (or-ed together).
+enum FrameRule : unsigned {
+    kPlainInput = 1u << 0,      // inputs are plain streams (no type header), read as real vectors
+    kReadsTwice = 1u << 1,      // standard input as an input is copied, so it can be read again
+    kGuardAfterWalk = 1u << 2,  // an explicit output name is guarded after the walk, not at once
+    kWritesNoNumbers = 1u << 3, // formats no value itself: no --digits, TALLY_DIGITS left alone
+};
+
+// A tool's whole set-up in one initialiser:
+//   {"modulus", kOneInput, kOutputSlot, kUsage, kHelp}
+// missing_text, when given, replaces "No input file on command line.".
+struct FrameSetup {
+    const char *tool;
+    int inputs;      // kNoInputs, kOneInput or kTwoInputs
+    bool has_output; // kOutputSlot or kNoOutputSlot
+    const char *usage;
+    const char *help;
+    const char *missing_text = nullptr;
+    unsigned rules = 0; // FrameRule
+};
+
+// Sets up f as `setup` says.
+void frame_init(Frame *f, const FrameSetup &setup);
+
+// Classifies one argument and fills the next slot with it. --digits N (or --digits=N), then
+// --help, -h and --version are taken as the whole argument before anything else; a good N is
+// set for the number text at once (set_number_digits). An input is opened with file_open_read
 // (plain_open_record when f->plain_input; "-" is standard input) the moment its name is seen; an
 // output name is guarded at once unless f->guard_after_walk. Prints nothing (but the reader's
 // header messages).
@@ -80,7 +111,17 @@ void frame_refuse(const Frame *f, ArgKind kind, const char *arg);
 // each refusal at its argument, and the missing-input check after it.
 void frame_walk(Frame *f, int argc, char **argv);
 
-// After the walk: refuses too few input names with the tool's missing text.
+// frame_init from setup, then that walk: the whole start of a tool without options.
+void frame_walk(Frame *f, const FrameSetup &setup, int argc, char **argv);
+
+// After the walk: refuses --digits with no number after it, then a bad TALLY_DIGITS when the
+// option was not given (its N is set for the number text otherwise), and exits 1. Called by
+// frame_require_inputs, frame_output_name and frame_create_output; a tool that calls none of
+// them right after its walk calls it itself.
+void frame_settle_digits(const Frame *f);
+
+// After the walk: frame_settle_digits, then refuses too few input names with the tool's missing
+// text.
 void frame_require_inputs(const Frame *f);
 
 // Fixes the output name: the default name from suffix when none was given (standard output when

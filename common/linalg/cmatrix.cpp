@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/progress.h"
 #include "io/dataline.h"
 #include "kernels/rows.h"
 #include "stream/pieces.h"
@@ -31,6 +32,9 @@ namespace {
 
 // A MiB of entry lines a task: a matrix's pieces are all read before any is placed.
 constexpr size_t kPieceBytes = 1 << 20;
+
+// The entries the one pass reads between two words to the meter.
+constexpr long long kEntriesPerLook = 4096;
 
 struct Entry {
     double re, im;
@@ -144,6 +148,7 @@ bool read_in_pieces(FILE *fp, Placing *at)
                 place_at(at, from + static_cast<long long>(e), entries[e].re, entries[e].im);
         });
         at->k = std::min(k, at->count);
+        progress_at(at->k);
         if (at->k > 0) {
             const double *last = entry_at(at, at->k - 1);
             at->re = last[0];
@@ -175,12 +180,18 @@ void read_crows(FILE *fp, const char *tool, char dtype, double *rows, int n, int
     reader_init(&r, fp, COUNT_DATA_LINES, tool ? READ_REPORTING : READ_QUIETLY);
     r.number = static_cast<int>(at.k);
     double re = at.re, im = at.im;
-    while (at.k < at.count && next_data_line(&r)) {
-        if (dtype == 'C')
-            read_complex_entry(&r, tool, &re, &im);
-        else
-            read_real_entry(&r, tool, 2, nullptr, &re);
-        place_at(&at, at.k++, re, im);
+    // The meter hears of the entries a run of them at a time, never of each one.
+    long long stop = at.k;
+    while (at.k == stop && stop < at.count) {
+        stop = std::min(at.count, stop + kEntriesPerLook);
+        while (at.k < stop && next_data_line(&r)) {
+            if (dtype == 'C')
+                read_complex_entry(&r, tool, &re, &im);
+            else
+                read_real_entry(&r, tool, 2, nullptr, &re);
+            place_at(&at, at.k++, re, im);
+        }
+        progress_at(at.k);
     }
 }
 
@@ -189,6 +200,8 @@ double *load_crows(const char *tool, TypedFile *in, long long extra)
     int n = in->rows, width = padded_width(n);
     long long doubles = static_cast<long long>(n) * 2 * width + extra;
     double *rows = static_cast<double *>(checked_zeroed(tool, doubles, sizeof(double)));
+    progress_start("loading", PROGRESS_ENTRIES, static_cast<long long>(n) * n);
     read_crows(in->fp, tool, in->dtype, rows, n, width);
+    progress_end();
     return rows;
 }

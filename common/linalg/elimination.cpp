@@ -10,6 +10,7 @@
 
 #include "base/alloc.h"
 #include "base/messages.h"
+#include "base/progress.h"
 #include "base/threads.h"
 #include "kernels/rows.h"
 
@@ -246,6 +247,17 @@ int block_steps(int run)
     return std::max(4, std::min(kMaxBlock, (768 << 10) / (run * 8)));
 }
 
+// The meter's measure of the work of the first k steps on n rows: a step of the determinant
+// updates about (n - j)^2 entries, one of the inversion about n (n - j) on the left and n^2 on
+// the right.
+double steps_work(int n, int k, bool inverse)
+{
+    const double m = n, j = k, r = n - k;
+    if (inverse)
+        return m * (2 * m * j - j * (j - 1) / 2);
+    return (m * (m + 1) * (2 * m + 1) - r * (r + 1) * (2 * r + 1)) / 6;
+}
+
 }  // namespace
 
 void set_elimination_grain(long long entries)
@@ -301,6 +313,7 @@ bool invert(const char *tool, const Steps &steps, double *work, int n, int offse
     share(tasks,
           [&](int t) { each_row(t, tasks, 0, n, [&](int l) { peaks[l] = steps.peak(rows[l].left, n); }); });
 
+    progress_start("inverting", PROGRESS_STEPS, n, 0, steps_work(n, n, true));
     bool whole = true;
     for (int first = 0; first < n && whole; first += block) {
         int end = std::min(n, first + block);
@@ -396,7 +409,9 @@ bool invert(const char *tool, const Steps &steps, double *work, int n, int offse
                     rows[l].left_from = end;
             });
         });
+        progress_at(end, steps_work(n, end, true));
     }
+    progress_end();
 
     // Of several work rows with a unit entry in the same column, the last one counts.
     std::fill(inverse_row, inverse_row + n, nullptr);
@@ -534,6 +549,7 @@ template <class Steps> bool eliminate(const char *tool, const Steps &steps, doub
     ComplexNum product{1, 0};
     WideComplex wide_product = plain_wide(product);
     bool singular = false, whole = true, apart = false, finite_pivots = true;
+    progress_start("eliminating", PROGRESS_STEPS, n, 0, steps_work(n, n, false));
     for (int k = 0; k < n && whole; k++) {
         Pivot p = pick_pivot(peaks, k, n, steps.first_modulus(rows[k]));
         ComplexNum pivot = steps.entry(rows[p.row], p.col);
@@ -570,7 +586,9 @@ template <class Steps> bool eliminate(const char *tool, const Steps &steps, doub
                 apart = apart || !holds(product, wide_product);
             }
         }
+        progress_at(k + 1, steps_work(n, k + 1, false));
     }
+    progress_end();
     bool odd = false;
     for (int i = 0; i < n && !singular && whole; i++)
         for (int j = i + 1; j < n; j++)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/fatal.h"
+#include "base/progress.h"
 #include "stream/ring.h"
 
 namespace
@@ -14,6 +15,7 @@ struct HeldThenRest {
     std::vector<Bytes> held;
     size_t part, at;
     FILE *rest;
+    bool metered;  // the rest's bytes go to the meter
 };
 
 ssize_t held_read(void *cookie, char *buf, size_t size)
@@ -31,7 +33,10 @@ ssize_t held_read(void *cookie, char *buf, size_t size)
         h->at = 0;
     }
     // A read error ends the data as the end does; it stays in the stream for the caller.
-    return static_cast<ssize_t>(fread_unlocked(buf, 1, size, h->rest));
+    size_t got = fread_unlocked(buf, 1, size, h->rest);
+    if (h->metered)
+        progress_add(static_cast<long long>(got));
+    return static_cast<ssize_t>(got);
 }
 
 } // namespace
@@ -48,8 +53,9 @@ int one_pass(LineStream *s, std::vector<Bytes> *held, const int *number)
     HeldThenRest h[2];
     for (int i = 0; i < s->inputs; i++) {
         fp[i] = s->in[i];
-        h[i] = {held ? std::move(held[i]) : std::vector<Bytes>{}, 0, 0, s->in[i]};
-        if (!h[i].held.empty()) {
+        h[i] = {held ? std::move(held[i]) : std::vector<Bytes>{}, 0, 0, s->in[i], i == 0 && progress_on()};
+        // A metered input is read through here too, so that its bytes are counted a buffer at a time.
+        if (!h[i].held.empty() || h[i].metered) {
             cookie_io_functions_t io = {held_read, nullptr, nullptr, nullptr};
             fp[i] = fopencookie(&h[i], "r", io);
             if (!fp[i])

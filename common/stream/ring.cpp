@@ -11,6 +11,7 @@
 
 #include "base/fatal.h"
 #include "base/messages.h"
+#include "base/progress.h"
 #include "base/threads.h"
 #include "stream/onepass.h"
 #include "stream/pieces.h"
@@ -158,6 +159,8 @@ void read_more(Ring *g, int i, size_t bytes)
     size_t got = fread_unlocked(v.data() + held, 1, bytes, g->s->in[i]);
     v.resize(held + got);
     g->at_end[i] = got < bytes;
+    if (i == 0)
+        progress_add(static_cast<long long>(got));
 }
 
 // A thread about to work wakes one other, which may find more to do, and that one the next: so
@@ -465,6 +468,7 @@ void run_ring(void *ctx, int)
     Ring *g = static_cast<Ring *>(ctx);
     std::unique_lock<std::mutex> hold(g->lock);
     for (;;) {
+        progress_look();
         if (g->stop || (g->input_done && g->next_write == g->next_read))
             break;
         Slot &next_out = g->at(g->next_write);
@@ -564,9 +568,7 @@ void run_ring(void *ctx, int)
 
 #endif
 
-} // namespace
-
-int stream_lines(LineStream *s)
+int stream_through(LineStream *s)
 {
     LineReader start;
     reader_init(&start, nullptr, s->counting);
@@ -618,4 +620,15 @@ int stream_lines(LineStream *s)
     held[1].push_back(std::move(g.unfinished[1]));
     return one_pass(s, held, g.number);
 #endif
+}
+
+} // namespace
+
+int run_line_stream(LineStream *s)
+{
+    // The meter follows the first input's bytes.
+    progress_start_reading(s->in[0]);
+    int last = stream_through(s);
+    progress_end();
+    return last;
 }

@@ -34,6 +34,7 @@ struct LineStream {
 // goes in clean pieces converted on thread_count() threads and written in order; a piece that
 // would print is done again in order on the real streams, and from a piece that is not clean in
 // its bytes on, the one pass reads the rest. One thread, or a small file, is the one pass.
-int stream_lines(LineStream *s);
+// Tools reach it through the typed front (stream/front.h), which fills s by name.
+int run_line_stream(LineStream *s);
 
 #endif

@@ -103,7 +103,8 @@ bool round_six_decimals(double a, uint64_t *n)
 }
 
 // Writes the `count` lowest decimal digits of n, leading zeros included, two at a time.
-char *put_digits(char *p, uint64_t n, int count)
+template <typename Unsigned>
+char *put_digits(char *p, Unsigned n, int count)
 {
     static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -216,28 +217,214 @@ inline char *put_fmt(char *p, double v, std::chars_format fmt)
     return r.ptr;
 }
 
+#ifdef __SIZEOF_INT128__
+__extension__ typedef unsigned __int128 Wide;
+
+// 5^k for k up to 27, the last power of five below 2^64.
+constexpr uint64_t kPow5[] = {1ull,
+                              5ull,
+                              25ull,
+                              125ull,
+                              625ull,
+                              3125ull,
+                              15625ull,
+                              78125ull,
+                              390625ull,
+                              1953125ull,
+                              9765625ull,
+                              48828125ull,
+                              244140625ull,
+                              1220703125ull,
+                              6103515625ull,
+                              30517578125ull,
+                              152587890625ull,
+                              762939453125ull,
+                              3814697265625ull,
+                              19073486328125ull,
+                              95367431640625ull,
+                              476837158203125ull,
+                              2384185791015625ull,
+                              11920928955078125ull,
+                              59604644775390625ull,
+                              298023223876953125ull,
+                              1490116119384765625ull,
+                              7450580596923828125ull};
+constexpr int kMaxPow5 = 27;
+#endif
+
+// Rounds a (finite, > 0) to `digits` significant digits (1 to 17) exactly as printf does, by
+// integer arithmetic on its bits: a * 10^k is M * 5^k * 2^(e+k) for a = M * 2^e, which 128 bits
+// hold while k is 0 to 27, and the shift to an integer rounds half to even on the exact
+// remainder. *n gets the digits, *e10 the decimal exponent of the first. False for the values
+// that range leaves out (below about 10^(digits-28), from 10^digits up, subnormals).
+bool round_significant_exact(double a, int digits, uint64_t *n, int *e10)
+{
+#ifdef __SIZEOF_INT128__
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    int biased = static_cast<int>(bits >> 52);
+    if (biased == 0)
+        return false;
+    uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+    int e = biased - 1075;
+    // floor(e2 log10 2) is the decimal exponent or one less, which a comparison settles where
+    // the power of ten is at hand; else the one less gives digits + 1 of them, and the next
+    // exponent is taken (also when rounding up carried to a new digit).
+    int first = ((biased - 1023) * 78913) >> 18;
+    if (first >= kNearPow10From && first + 1 <= kNearPow10To)
+        first += a >= kNearPow10[first + 1 - kNearPow10From];
+    for (int e10_try = first; e10_try <= first + 2; e10_try++) {
+        int k = digits - 1 - e10_try;
+        if (k < 0 || k > kMaxPow5)
+            return false;
+        Wide scaled = static_cast<Wide>(significand) * kPow5[k];
+        int shift = e + k;
+        uint64_t m;
+        if (shift >= 0) {
+            // a * 10^k < 10^(digits + 1): no bit is lost
+            m = static_cast<uint64_t>(scaled << shift);
+        } else {
+            if (shift <= -128)
+                return false;
+            Wide q = scaled >> -shift, rest = scaled - (q << -shift), half = static_cast<Wide>(1) << (-shift - 1);
+            if (rest > half || (rest == half && (q & 1)))
+                q++;
+            m = static_cast<uint64_t>(q);
+        }
+        if (m >= static_cast<uint64_t>(kPow10[digits]))
+            continue;
+        *n = m;
+        *e10 = e10_try;
+        return true;
+    }
+    return false;
+#else
+    (void)a;
+    (void)digits;
+    (void)n;
+    (void)e10;
+    return false;
+#endif
+}
+
+// Writes the eight decimal digits of n (below 10^8), leading zeros included. n / 10^6 is held
+// as a fixed-point number with 48 bits after the point, and each pair of digits is the whole
+// part of the fraction times 100: no division waits on the one before (the constant, 2^48 / 10^6
+// rounded up and one more, gives the right digits for every n below 10^8: all were tried).
+char *put_eight_digits(char *p, uint32_t n)
+{
+    constexpr uint64_t kFraction = (uint64_t{1} << 48) - 1;
+    uint64_t x = n * uint64_t{281474978};
+    for (int i = 0; i < 4; i++) {
+        put_digits(p + 2 * i, static_cast<uint32_t>(x >> 48), 2);
+        x = (x & kFraction) * 100;
+    }
+    return p + 8;
+}
+
+// "%.(digits-1)e" of a nonzero finite v from its exact digits; null where they cannot be had.
+char *put_e_exact(char *p, double v, int digits)
+{
+    uint64_t n;
+    int e10;
+    if (v == 0 || !round_significant_exact(std::fabs(v), digits, &n, &e10))
+        return nullptr;
+    *p = '-';
+    p += std::signbit(v);
+    uint64_t unit = static_cast<uint64_t>(kPow10[digits - 1]);
+    *p++ = static_cast<char>('0' + n / unit);
+    if (digits > 1) {
+        *p++ = '.';
+        // Two halves of at most eight digits each, worked out side by side.
+        uint64_t rest = n % unit;
+        int high = digits - 1 > 8 ? digits - 9 : 0;
+        if (high == 8)
+            p = put_eight_digits(p, static_cast<uint32_t>(rest / 100000000));
+        else if (high > 0)
+            p = put_digits(p, static_cast<uint32_t>(rest / 100000000), high);
+        if (high > 0)
+            p = put_eight_digits(p, static_cast<uint32_t>(rest % 100000000));
+        else
+            p = put_digits(p, rest, digits - 1);
+    }
+    return put_exponent(p, e10);
+}
+
+// printf's "%.*e" (scientific) or "%.*g" (general) text of v: "%e" from its exact digits where
+// it can, else to_chars, which rounds as printf does at any precision and needs no locale.
+char *put_precise(char *p, double v, std::chars_format fmt, int precision)
+{
+    if (!std::isfinite(v))
+        return put_special(p, v);
+    if (fmt == std::chars_format::scientific)
+        if (char *q = put_e_exact(p, v, precision + 1))
+            return q;
+    std::to_chars_result r = std::to_chars(p, p + kNumTextSize, v, fmt, precision);
+    if (r.ec != std::errc())
+        return p + std::snprintf(p, kNumTextSize, fmt == std::chars_format::scientific ? "%.*e" : "%.*g",
+                                 precision, v);
+    return r.ptr;
+}
+
+// The digits asked for; 0 keeps the formats as they stand.
+int digits_wanted = 0;
+
+// A word of at most this many significant digits, its exponent of two digits (a normal double),
+// reads back to a double whose text at that many digits is the word again.
+constexpr int kCopyDigits = DBL_DIG;
+
 }  // namespace
 
-char *put_e(char *p, double v) { return put_fmt(p, v, std::chars_format::scientific); }
-char *put_f(char *p, double v) { return put_fmt(p, v, std::chars_format::fixed); }
-char *put_g(char *p, double v) { return put_fmt(p, v, std::chars_format::general); }
+void set_number_digits(int digits) { digits_wanted = digits; }
+int number_digits() { return digits_wanted; }
+
+// Seven digits of "%e" and six of "%g" are the formats themselves, and take their fast lanes.
+char *put_e(char *p, double v)
+{
+    if (digits_wanted != 0 && digits_wanted != 7)
+        return put_precise(p, v, std::chars_format::scientific, digits_wanted - 1);
+    return put_fmt(p, v, std::chars_format::scientific);
+}
+
+// A "%f" value is written as the data are, in "%e" style, once digits are asked for.
+char *put_f(char *p, double v)
+{
+    if (digits_wanted != 0)
+        return put_precise(p, v, std::chars_format::scientific, digits_wanted - 1);
+    return put_fmt(p, v, std::chars_format::fixed);
+}
+
+char *put_g(char *p, double v)
+{
+    if (digits_wanted != 0 && digits_wanted != 6)
+        return put_precise(p, v, std::chars_format::general, digits_wanted);
+    return put_fmt(p, v, std::chars_format::general);
+}
 
 namespace {
 
-// Whether word is "%e" of a nonzero finite value: a sign only when negative, a first digit that
-// is not 0, six more after the point, and an exponent of two digits that is not "-00".
-bool is_e_text(const char *p)
+// Whether word is "%.(n-1)e" of a nonzero finite value: a sign only when negative, a first digit
+// that is not 0, n - 1 more after the point (no point when there are none), and an exponent of
+// two digits that is not "-00".
+inline bool is_e_text(const char *p, int n)
 {
     p += *p == '-';
-    return p[0] >= '1' && p[0] <= '9' && p[1] == '.' && is_digit(p[2]) && is_digit(p[3]) && is_digit(p[4]) &&
-           is_digit(p[5]) && is_digit(p[6]) && is_digit(p[7]) && p[8] == 'e' && (p[9] == '+' || p[9] == '-') &&
-           is_digit(p[10]) && is_digit(p[11]) && p[12] == '\0' && !(p[9] == '-' && p[10] == '0' && p[11] == '0');
+    if (!(p[0] >= '1' && p[0] <= '9'))
+        return false;
+    p++;
+    if (n > 1 && *p++ != '.')
+        return false;
+    for (int i = 1; i < n; i++)
+        if (!is_digit(*p++))
+            return false;
+    return p[0] == 'e' && (p[1] == '+' || p[1] == '-') && is_digit(p[2]) && is_digit(p[3]) && p[4] == '\0' &&
+           !(p[1] == '-' && p[2] == '0' && p[3] == '0');
 }
 
-// Whether word is "%g" of a finite value: six significant digits at most, no trailing zero after
+// Whether word is "%.ng" of a finite value: n significant digits at most, no trailing zero after
 // a point, and the decimal exponent X deciding the layout as "%g" decides it: digits with a point
-// for -4 <= X < 6 ("0.00ddd" below 1), else "d.ddde+XX" (two exponent digits only). Zero is "0".
-bool is_g_text(const char *p)
+// for -4 <= X < n ("0.00ddd" below 1), else "d.ddde+XX" (two exponent digits only). Zero is "0".
+inline bool is_g_text(const char *p, int n)
 {
     p += *p == '-';
     if (p[0] == '0' && p[1] == '\0')
@@ -258,7 +445,7 @@ bool is_g_text(const char *p)
         digits = p;
         while (is_digit(*p))
             p++;
-        if (p - digits > 6 || p[-1] == '0')
+        if (p - digits > n || p[-1] == '0')
             return false;
         return *p == '\0';
     }
@@ -276,24 +463,26 @@ bool is_g_text(const char *p)
             return false;
         significant += static_cast<int>(p - fraction);
     }
-    if (significant > 6)
+    if (significant > n)
         return false;
     if (*p == '\0')
-        return true;  // at most six digits before the point: x < 6
+        return true;  // at most n digits before the point: x < n
     // The exponent layout: one digit before the point.
     if (x != 0 || p[0] != 'e' || (p[1] != '+' && p[1] != '-') || !is_digit(p[2]) || !is_digit(p[3]) || p[4] != '\0')
         return false;
     int e = (p[2] - '0') * 10 + (p[3] - '0');
-    return p[1] == '+' ? e >= 6 : e > 4;
+    return p[1] == '+' ? e >= n : e > 4;
 }
 
-// The word itself when it is already the text put would write for v, else that text in buf. A
-// word with at most seven significant digits has far fewer than a double holds: the nearest
-// double to it (what the scan gives) prints back as the same digits.
-const char *word_or_text(bool (*is_text)(const char *), char *(*put)(char *, double), double v,
-                         const char *word, char *buf)
+// The word itself when it is already the text put would write for v (`digits` significant
+// digits, the default's when none are asked for), else that text in buf. A word with no more
+// digits than a double keeps (DBL_DIG) reads back to the double nearest to it, and that prints
+// back as the same digits.
+inline const char *word_or_text(bool (*is_text)(const char *, int), char *(*put)(char *, double), int digits,
+                                double v, const char *word, char *buf)
 {
-    if (word && is_text(word))
+    int n = digits_wanted;
+    if (word && (n == 0 ? is_text(word, digits) : n <= kCopyDigits && is_text(word, n)))
         return word;
     *put(buf, v) = '\0';
     return buf;
@@ -301,8 +490,8 @@ const char *word_or_text(bool (*is_text)(const char *), char *(*put)(char *, dou
 
 }  // namespace
 
-const char *e_text(double v, const char *word, char *buf) { return word_or_text(is_e_text, put_e, v, word, buf); }
-const char *g_text(double v, const char *word, char *buf) { return word_or_text(is_g_text, put_g, v, word, buf); }
+const char *e_text(double v, const char *word, char *buf) { return word_or_text(is_e_text, put_e, 7, v, word, buf); }
+const char *g_text(double v, const char *word, char *buf) { return word_or_text(is_g_text, put_g, 6, v, word, buf); }
 
 namespace {
 

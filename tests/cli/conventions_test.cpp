@@ -27,6 +27,8 @@ const std::string kReal = "!<Type> Real, Vector </Type>\n";
 const std::string kM22 = "!<Type> Real, Matrix[2,2] </Type>\n";
 const std::string kM23 = "!<Type> Real, Matrix[2,3] </Type>\n0 0 1\n0 1 2\n0 2 3\n1 0 4\n1 1 5\n1 2 6\n";
 
+const std::string kDigitsLines = "  --digits N    write every value with N significant digits (1 to 17; 17 keeps\n"
+                                 "                every bit); TALLY_DIGITS=N in the environment does the same\n";
 const std::string kStdLines = "  -h, --help    print this text and exit\n"
                               "  --version     print the version line and exit\n";
 const std::string kDashLines = "A name - reads standard input; the output - (the default after the input -)\n"
@@ -35,7 +37,7 @@ const std::string kDashLines = "A name - reads standard input; the output - (the
 const std::string kModulusHelp = "Usage: modulus input [output]\n"
                                  "       modulus --help | --version\n"
                                  "Writes the magnitude of every entry of a complex data file.\n" +
-                                 kStdLines +
+                                 kDigitsLines + kStdLines +
                                  "Reads a complex data file; writes a real data file, by default the input name\n"
                                  "cut at its last '.' plus \".mag\".\n" +
                                  kDashLines + "See modulus(1).\n";
@@ -46,7 +48,7 @@ const std::string kWavemakerHelp = "Usage: wavemaker [-realvec] [-n count] [-fre
                                    "  -realvec      write a real vector of the sine values\n"
                                    "  -n count      the number of samples\n"
                                    "  -freq cycles  the number of cycles in the vector (-f...)\n" +
-                                   kStdLines +
+                                   kDigitsLines + kStdLines +
                                    "Asks on standard input for what the command line does not give; writes a\n"
                                    "vector data file.\n"
                                    "The output - writes standard output, and the messages go to standard error.\n"
@@ -55,7 +57,7 @@ const std::string kWavemakerHelp = "Usage: wavemaker [-realvec] [-n count] [-fre
 const std::string kGridvolumeHelp = "Usage: gridvolume input\n"
                                     "       gridvolume --help | --version\n"
                                     "Prints the determinant of a square matrix.\n" +
-                                    kStdLines +
+                                    kDigitsLines + kStdLines +
                                     "Reads a square matrix data file; prints \"Determinant = ...\" on standard output.\n"
                                     "A name - reads standard input.\nSee gridvolume(1).\n";
 

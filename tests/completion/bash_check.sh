@@ -37,15 +37,17 @@ expect() {
 for tool in "$@"; do
     complete -p "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool has no completion"; failed=$((failed + 1)); }
 done
-expect "modulus --" "--help --version"
-expect "modulus a.cpx --" ""
+expect "modulus --" "--digits --help --version"
+expect "modulus a.cpx --" "--digits"
+expect "unpacklist --" "--help --version"
+expect "modulus --digits " ""
 # Options as each tool spells them.
 expect "gridpaint -" "- --help --version -ascii -brightness -color -contrast"
 expect "gridpaint a.cpx -co" "-color -contrast"
-expect "gridslice a.cpx -" "- -col -row"
+expect "gridslice a.cpx -" "- --digits -col -row"
 expect "gridsplice b.mat a.cpx -r" "-r -row"
-expect "packlist -" "- --help --version -c -i"
-expect "wavemaker -n 64 -" "- -freq -n -realvec"
+expect "packlist -" "- --digits --help --version -c -i"
+expect "wavemaker -n 64 -" "- --digits -freq -n -realvec"
 # After an option that takes a number, nothing; files again after the number.
 expect "gridslice a.cpx -row " ""
 expect "gridpaint b.mat -cont " ""

@@ -25,12 +25,14 @@ exec zsh -f -c '
         (( count++ ))
         [[ $got == "$want" ]] || { (( failed++ )); print -r -- "FAIL: '\''$line'\'' offers '\''$got'\'', want '\''$want'\''" }
     }
-    expect "modulus --" "--help --version"
-    expect "modulus a.cpx --" ""
+    expect "modulus --" "--digits --help --version"
+    expect "modulus a.cpx --" "--digits"
+    expect "unpacklist --" "--help --version"
+    expect "modulus --digits " ""
     expect "gridpaint -" "- --help --version -ascii -brightness -color -contrast"
     expect "gridpaint a.cpx -co" "-color -contrast"
     expect "gridsplice b.mat a.cpx -r" "-r -row"
-    expect "wavemaker -n 64 -" "- -freq -n -realvec"
+    expect "wavemaker -n 64 -" "- --digits -freq -n -realvec"
     expect "gridslice a.cpx -row " ""
     expect "wavemaker -freq " ""
     expect "gridslice -row 2 " "- a.cpx b.mat sub"

@@ -18,6 +18,7 @@
 
 #include "linalg/elimination.h"
 #include "kernels/vectorform.h"
+#include "forms.h"
 #include "tempdir.h"
 #include "base/threads.h"
 
@@ -262,15 +263,6 @@ Matrix make(std::mt19937 &rng, int n, bool complex, Kind kind)
 
 const int kThreadCounts[] = {1, 2, 3, 7, 16};
 
-std::vector<VectorForm> forms()
-{
-    std::vector<VectorForm> v;
-    for (VectorForm f : {VECTOR_BASELINE, VECTOR_AVX2})
-        if (vector_form_supported(f))
-            v.push_back(f);
-    return v;
-}
-
 struct Restore {
     VectorForm form = vector_form();
     ~Restore()
@@ -284,7 +276,7 @@ struct Restore {
 // Runs check in every vector form at every thread count, with those settings in the trace.
 template <class Check> void at_every_setting(const std::string &what, Check &&check)
 {
-    for (VectorForm form : forms())
+    for (VectorForm form : supported_forms())
         for (int threads : kThreadCounts) {
             set_vector_form(form);
             set_thread_count(threads);
@@ -322,7 +314,7 @@ TEST(Elimination, SameBitsAsThePlainFormAtEveryThreadCountAndVectorForm)
             Matrix want;
             std::string want_said = plain_inverse(a, n, &want);
             ComplexNum want_det = plain_determinant(a, n);
-            for (VectorForm form : forms())
+            for (VectorForm form : supported_forms())
                 for (int threads : kThreadCounts) {
                     set_vector_form(form);
                     set_thread_count(threads);
@@ -498,7 +490,7 @@ TEST(Elimination, RealDeterminantHandsOverWhereItMust)
         {"a zero in the inverse", 3, {1, 1, 1, 1, 2, 1, 1, 1, 2}, false, true},
     };
     for (const Case &c : cases)
-        for (VectorForm form : forms())
+        for (VectorForm form : supported_forms())
             for (int threads : {1, 3}) {
                 set_vector_form(form);
                 set_thread_count(threads);
@@ -572,7 +564,7 @@ TEST(Elimination, WideDeterminantIsThePlainOneMovedByAPowerOfTwo)
             // The diagonal brought to about 1 by a power of two, so that the product stays in range.
             a = scaled_by_power_of_two(a, -static_cast<int>(std::lround(std::log2(n / 4.0 + 2))));
             ComplexNum want = plain_determinant(a, n);
-            for (VectorForm form : forms())
+            for (VectorForm form : supported_forms())
                 for (int threads : kThreadCounts) {
                     set_vector_form(form);
                     set_thread_count(threads);

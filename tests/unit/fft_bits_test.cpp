@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kernels/vectorform.h"
+#include "forms.h"
 #include "fft.h"
 #include "light_sweep.h"
 #include "fft_reference.h"
@@ -31,15 +32,6 @@ Signal mixed_signal(int n, unsigned seed)
         }
     }
     return x;
-}
-
-std::vector<VectorForm> supported_forms()
-{
-    std::vector<VectorForm> forms;
-    for (VectorForm f : {VECTOR_BASELINE, VECTOR_AVX2})
-        if (vector_form_supported(f))
-            forms.push_back(f);
-    return forms;
 }
 
 constexpr int kSweepTop = 3000, kSweepSlices = 12;

@@ -72,6 +72,46 @@ TEST_F(FrameWalk, ClassifiesEachArgument)
     }
 }
 
+// A set-up sets each of its rules, and only those it names.
+TEST_F(FrameWalk, SetUpSetsWhatItNames)
+{
+    struct Row {
+        FrameSetup setup;
+        bool plain, twice, late, no_numbers;
+        const char *missing;
+    } rows[] = {
+        {{"a", kOneInput, kOutputSlot, "use", "help"}, false, false, false, false,
+         "No input file on command line."},
+        {{"b", kOneInput, kOutputSlot, "use", "help", nullptr, kPlainInput}, true, false, false, false,
+         "No input file on command line."},
+        {{"c", kTwoInputs, kOutputSlot, "use", "help", "Missing.", kReadsTwice}, false, true, false, false,
+         "Missing."},
+        {{"d", kTwoInputs, kNoOutputSlot, "use", "help", "Missing.", kGuardAfterWalk}, false, false, true,
+         false, "Missing."},
+        {{"e", kOneInput, kOutputSlot, "use", "help", nullptr, kWritesNoNumbers}, false, false, false, true,
+         "No input file on command line."},
+        {{"f", kTwoInputs, kOutputSlot, "use", "help", nullptr,
+          kPlainInput | kReadsTwice | kGuardAfterWalk | kWritesNoNumbers},
+         true, true, true, true, "No input file on command line."},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.setup.tool);
+        Frame f;
+        frame_init(&f, r.setup);
+        EXPECT_STREQ(f.tool, r.setup.tool);
+        EXPECT_EQ(f.inputs, r.setup.inputs);
+        EXPECT_EQ(f.has_output, r.setup.has_output);
+        EXPECT_STREQ(f.usage, "use");
+        EXPECT_STREQ(f.help, "help");
+        EXPECT_STREQ(f.missing_text, r.missing);
+        EXPECT_EQ(f.plain_input, r.plain);
+        EXPECT_EQ(f.reads_twice, r.twice);
+        EXPECT_EQ(f.guard_after_walk, r.late);
+        EXPECT_EQ(f.writes_no_numbers, r.no_numbers);
+        EXPECT_EQ(f.names, 0);
+    }
+}
+
 TEST_F(FrameWalk, OpensAnInputTheMomentItsNameIsSeen)
 {
     dir_.file("sig.cpx", kCpx);

@@ -220,25 +220,32 @@ TEST(PutNumbers, SpecialValuesAsPrintf)
     }
 }
 
+// A random value of one of three kinds, by i % 3.
+double random_value(std::mt19937_64 &rng, int i)
+{
+    std::uniform_real_distribution<double> decade(-12.0, 12.0);
+    double d;
+    switch (i % 3) {
+    case 0: {  // any bit pattern: every exponent, subnormals, nans
+        uint64_t bits = rng();
+        std::memcpy(&d, &bits, sizeof d);
+        break;
+    }
+    case 1:  // the values data files hold
+        d = std::uniform_real_distribution<double>(-1, 1)(rng) * std::pow(10.0, decade(rng));
+        break;
+    default:  // numbers with few bits, which land on exact halfway cases
+        d = std::ldexp(static_cast<double>(rng() % 100000000), static_cast<int>(rng() % 60) - 40);
+        break;
+    }
+    return d;
+}
+
 TEST(PutNumbers, RandomValuesAsPrintf)
 {
     std::mt19937_64 rng(4051);
-    std::uniform_real_distribution<double> decade(-12.0, 12.0);
     for (int i = 0; i < 150000; i++) {
-        double d;
-        switch (i % 3) {
-        case 0: {  // any bit pattern: every exponent, subnormals, nans
-            uint64_t bits = rng();
-            std::memcpy(&d, &bits, sizeof d);
-            break;
-        }
-        case 1:  // the values data files hold
-            d = std::uniform_real_distribution<double>(-1, 1)(rng) * std::pow(10.0, decade(rng));
-            break;
-        default:  // numbers with few bits, which land on exact halfway cases
-            d = std::ldexp(static_cast<double>(rng() % 100000000), static_cast<int>(rng() % 60) - 40);
-            break;
-        }
+        double d = random_value(rng, i);
         check_put(d);
         if (HasFatalFailure())
             return;
@@ -413,6 +420,102 @@ TEST(OutPrintf, WriteErrorsReportedAsFprintf)
         }
         std::fclose(a);
         std::fclose(b);
+    }
+}
+
+// With digits asked for, every value's text is printf's at that precision: "%.(N-1)e" for
+// "%e" and "%f", "%.Ng" for "%g". Each test sets the digits back to the default.
+class Digits : public ::testing::Test {
+protected:
+    void TearDown() override { set_number_digits(0); }
+};
+
+void check_put_digits(int digits, double d)
+{
+    char want[kNumTextSize], got[kNumTextSize];
+    int n = std::snprintf(want, sizeof want, "%.*e", digits - 1, d);
+    ASSERT_EQ(std::string(want, n), std::string(got, put_e(got, d))) << "%e at " << digits;
+    ASSERT_EQ(std::string(want, n), std::string(got, put_f(got, d))) << "%f at " << digits;
+    n = std::snprintf(want, sizeof want, "%.*g", digits, d);
+    ASSERT_EQ(std::string(want, n), std::string(got, put_g(got, d))) << "%g at " << digits;
+}
+
+TEST_F(Digits, EveryPrecisionAsPrintf)
+{
+    std::mt19937_64 rng(2817);
+    std::vector<double> values = special_values();
+    // Exact halfway cases at 17 and 16 digits: 1250000000000000.25 has 18 of them, ending in 5.
+    for (int j = 0; j < 400; j++) {
+        values.push_back(std::ldexp(5000000000000001.0 + 2 * j, -2));
+        values.push_back(std::ldexp(9007199254740991.0 - 2 * j, -1 - j % 4));
+        values.push_back(std::ldexp(1000000000000001.0 + 2 * j, -1));
+    }
+    // Both signs of every special value, of a NaN too.
+    for (size_t i = 0, n = values.size(); i < n; i++)
+        values.push_back(-values[i]);
+    for (int digits = 1; digits <= 17; digits++) {
+        set_number_digits(digits);
+        for (double d : values)
+            check_put_digits(digits, d);
+        for (int i = 0; i < 30000; i++)
+            check_put_digits(digits, random_value(rng, i));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_F(Digits, OutPrintfFormatsAtThePrecision)
+{
+    std::mt19937_64 rng(28);
+    for (int digits : {1, 6, 7, 12, 16, 17}) {
+        set_number_digits(digits);
+        int p = digits - 1;
+        for (int i = 0; i < 600; i++) {
+            double d = random_value(rng, i), e = -d / 3;
+            int r_out = 0, r_printf = 0;
+            EXPECT_EQ(printf_text(&r_printf, "%d\t%.*e\t%.*e\n", i, p, d, p, e), out_text(&r_out, "%d\t%e\t%f\n", i, d, e));
+            EXPECT_EQ(r_printf, r_out);
+            EXPECT_EQ(printf_text(&r_printf, "%d %d\t%.*g%%", i, -i, digits, d), out_text(&r_out, "%d %i\t%g%%", i, -i, d));
+            EXPECT_EQ(r_printf, r_out);
+            // A format of the tool's own precision is its own.
+            EXPECT_SAME_AS_PRINTF("%.3e %10.2f", d, e);
+        }
+    }
+}
+
+// The word is handed back only when it is the text at the precision asked for.
+TEST_F(Digits, WordTextsAtThePrecision)
+{
+    for (int digits : {1, 2, 6, 7, 12, 15, 16, 17}) {
+        SCOPED_TRACE(digits);
+        set_number_digits(digits);
+        std::string e = "%." + std::to_string(digits - 1) + "e", g = "%." + std::to_string(digits) + "g";
+        check_word_texts(e.c_str(), e_text,
+                         {"1e+00", "1.0e+00", "1.000000e+00", "1.00000000000e+00", "1.23456789012e-05",
+                          "1.0000000000000001e-01", "1.000000000000000e-01", "9.99999999999999e+99",
+                          "1.00000000000000e-99", "-0.0e+00", "1.5e+300"});
+        check_word_texts(g.c_str(), g_text,
+                         {"0", "-0", "1", "0.1", "0.10000000000000001", "0.1000000000000000", "123456789012",
+                          "1234567890123", "1.23456789012e+12", "1e+12", "0.0001", "1e-05", "1e+15", "1e+16",
+                          "1.2345678901234567e+99", "100000", "1000000"});
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Without digits asked for, or with the default's own, the texts are the formats as they stand.
+TEST_F(Digits, TheDefaultsOwnPrecisionIsTheDefault)
+{
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 3000; i++) {
+        double d = random_value(rng, i);
+        char plain_e[kNumTextSize], plain_g[kNumTextSize], got[kNumTextSize];
+        set_number_digits(0);
+        std::string e(plain_e, put_e(plain_e, d)), g(plain_g, put_g(plain_g, d));
+        set_number_digits(7);
+        ASSERT_EQ(e, std::string(got, put_e(got, d)));
+        set_number_digits(6);
+        ASSERT_EQ(g, std::string(got, put_g(got, d)));
     }
 }
 

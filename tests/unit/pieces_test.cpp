@@ -1,7 +1,7 @@
 #include "stream/pieces.h"
 
 #include "kernels/vectorform.h"
-#include "stream/ring.h"
+#include "stream/front.h"
 #include "stream/termsum.h"
 
 #include <atomic>
@@ -124,10 +124,9 @@ TEST(Pieces, FastTallyFindsLongLines)
 std::atomic<int> loop_calls{0};
 
 // Writes each data line's number and first word; carries the last word read.
-bool echo_lines(LineReader *r, TypedFile *out, void *carry, const void *)
+bool echo_lines(LineReader *r, TypedFile *out, double *last, const NoOptions *)
 {
     loop_calls++;
-    double *last = static_cast<double *>(carry);
     while (next_data_line(r)) {
         if (!scan_double(r->word, last))
             data_error("bad '%s' on line %d\n", r->word, r->number);
@@ -147,9 +146,7 @@ std::string run_stream(const std::string &path, int threads, int *lines, double 
     FILE *out = open_memstream(&text, &size);
     TypedFile record = {0, 0, 'R', out};
     *carry = 0;
-    LineStream s = {{in, nullptr}, 1,       &record, COUNT_DATA_LINES, false,
-                    echo_lines,    nullptr, carry,   sizeof *carry};
-    *lines = stream_lines(&s);
+    *lines = stream_lines<echo_lines>(one_input(in, COUNT_DATA_LINES), &record, nullptr, carry);
     std::fclose(in);
     std::fclose(out);
     std::string result(text, size);

@@ -4,7 +4,7 @@
 #include "frame/frame.h"
 #include "base/messages.h"
 #include "numio.h"
-#include "stream/ring.h"
+#include "stream/front.h"
 
 static const char kUsage[] =
     "complex input [output]";
@@ -19,10 +19,8 @@ struct Entry {
 };
 
 // The loop of the one pass and of every piece.
-static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+static bool convert(LineReader *r, TypedFile *out, Entry *e, const Frame *f)
 {
-    const Frame *f = static_cast<const Frame *>(frame);
-    Entry *e = static_cast<Entry *>(carry);
     char text[kNumTextSize + 1];
     while (next_data_line(r)) {
         if (!scan_int(r->word, &e->index))
@@ -43,10 +41,7 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *fram
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "complex", kOneInput, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"complex", kOneInput, kOutputSlot, kUsage, kHelp}, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)
         fatal("ERROR complex: Can't open input file '%s'.", f.input_name[0]);
@@ -56,8 +51,6 @@ int main(int argc, char **argv)
 
     // A failed word keeps the one before; the first line's are 0.
     Entry entry = {0, 0};
-    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, false,
-                          convert, &f, &entry, sizeof entry};
-    stream_lines(&lines);
+    stream_lines<convert>(one_input(in->fp, COUNT_DATA_LINES), out, &f, &entry);
     return frame_finish(&f, out);
 }

@@ -1,7 +1,7 @@
 #include "complexnum.h"
 #include "io/dataline.h"
 #include "frame/frame.h"
-#include "stream/ring.h"
+#include "stream/front.h"
 
 static const char kUsage[] =
     "inphase input [output]";
@@ -11,12 +11,11 @@ static const char kHelp[] =
     "cut at its last '.' plus \".dat\".\n";
 
 // The loop of the one pass and of every piece: entry r->number - 1 on each data line.
-static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+static bool convert(LineReader *r, TypedFile *out, ComplexNum *part, const Frame *f)
 {
-    ComplexNum *part = static_cast<ComplexNum *>(carry);
     while (next_data_line(r)) {
         const char *words[2];
-        read_complex_entry(r, static_cast<const Frame *>(frame)->tool, &part->re, &part->im, words);
+        read_complex_entry(r, f->tool, &part->re, &part->im, words);
         write_real_entry(out, r->number - 1, part->re, words[0]);
     }
     return true;
@@ -25,10 +24,7 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *fram
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "inphase", kOneInput, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"inphase", kOneInput, kOutputSlot, kUsage, kHelp}, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)
         fatal("ERROR inphase: Can't open input file '%s'.", f.input_name[0]);
@@ -38,7 +34,6 @@ int main(int argc, char **argv)
 
     // A failed part keeps the one before; the first line's are 0.
     ComplexNum part = {0, 0};
-    LineStream lines = {{in->fp, nullptr}, 1, out, COUNT_DATA_LINES, false, convert, &f, &part, sizeof part};
-    stream_lines(&lines);
+    stream_lines<convert>(one_input(in->fp, COUNT_DATA_LINES), out, &f, &part);
     return frame_finish(&f, out);
 }

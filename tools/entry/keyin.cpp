@@ -47,11 +47,10 @@ static bool read_number(Answers *a, int *i, double *d)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "keyin", kNoInputs, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
+    frame_init(&f, {"keyin", kNoInputs, kOutputSlot, kUsage, kHelp});
     for (int i = 1; i < argc; i++)
         frame_refuse(&f, frame_next(&f, argv[i]), argv[i]);
+    frame_settle_digits(&f);
 
     Answers a;
     word_reader_init(&a.in, stdin);

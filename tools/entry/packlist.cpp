@@ -5,7 +5,7 @@
 #include "frame/frame.h"
 #include "base/messages.h"
 #include "numio.h"
-#include "stream/ring.h"
+#include "stream/front.h"
 
 static const char kUsage[] =
     "packlist [-c] [-i] list [output]";
@@ -28,10 +28,8 @@ struct Carry {
 
 // The loop of the one pass and of every piece: r->number counts the words of the list. With -i
 // the first number of a pair is its index and is dropped; an index without a value writes nothing.
-static bool convert(LineReader *r, TypedFile *out, void *carry, const void *options)
+static bool convert(LineReader *r, TypedFile *out, Carry *c, const Options *o)
 {
-    const Options *o = static_cast<const Options *>(options);
-    Carry *c = static_cast<Carry *>(carry);
     WordReader list;
     word_reader_init(&list, r->fp);
     char text[kNumTextSize + 1];
@@ -58,10 +56,7 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *opti
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "packlist", kOneInput, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    f.plain_input = true;
+    frame_init(&f, {"packlist", kOneInput, kOutputSlot, kUsage, kHelp, nullptr, kPlainInput});
     bool complex_out = false, indexed = false;
     if (argc < 2)
         fatal("ERROR packlist: No input file on command line.");
@@ -81,9 +76,7 @@ int main(int argc, char **argv)
 
     Options o = {complex_out, indexed};
     Carry carry = {0, false, {}};
-    LineStream lines = {{f.input[0]->fp, nullptr}, 1, out, COUNT_DATA_LINES, true,
-                          convert, &o, &carry, sizeof carry};
-    int words = stream_lines(&lines);
+    int words = stream_lines<convert>(word_list(f.input[0]->fp), out, &o, &carry);
     if (carry.failed) {
         frame_close(&f, out);
         fatal("ERROR packlist: Bad number '%s' in list.", carry.word);

@@ -3,7 +3,7 @@
 #include "io/dataline.h"
 #include "frame/frame.h"
 #include "base/messages.h"
-#include "stream/ring.h"
+#include "stream/front.h"
 
 static const char kUsage[] =
     "unpacklist input [output]";
@@ -14,7 +14,7 @@ static const char kHelp[] =
 
 // The loop of the one pass and of every piece. Words are copied as they stand; nothing is
 // converted or checked.
-static bool convert(LineReader *r, TypedFile *out, void *, const void *)
+static bool convert(LineReader *r, TypedFile *out, NoCarry *, const NoOptions *)
 {
     while (next_data_line(r)) {
         if (out->dtype == 'C') {
@@ -32,9 +32,7 @@ static bool convert(LineReader *r, TypedFile *out, void *, const void *)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "unpacklist", kOneInput, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
+    frame_init(&f, {"unpacklist", kOneInput, kOutputSlot, kUsage, kHelp, nullptr, kWritesNoNumbers});
     if (argc < 2)
         fatal("ERROR unpacklist: No input file on command line.");
     for (int i = 1; i < argc; i++) {
@@ -52,8 +50,7 @@ int main(int argc, char **argv)
     if (!out.fp)
         fatal("ERROR unpacklist: Can't open output file '%s'.", f.output_name);
 
-    LineStream lines = {{in->fp, nullptr}, 1, &out, COUNT_DATA_LINES, false, convert, nullptr, nullptr, 0};
-    int count = stream_lines(&lines);
+    int count = stream_lines<convert>(one_input(in->fp, COUNT_DATA_LINES), &out, nullptr, nullptr);
     frame_close(&f, &out);
     msg_printf("Read %d points\n", count);
     return frame_finish(&f, &out);

@@ -15,9 +15,7 @@ static const char kHelp[] =
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "ringplot", kNoInputs, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
+    frame_init(&f, {"ringplot", kNoInputs, kOutputSlot, kUsage, kHelp});
     if (argc < 2) {
         msg_printf(" ringplot: No output file on command line.  Defaulting to 'ringplot.dat'.\n");
         std::strcpy(f.output_name, "ringplot.dat");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../../common/base/digits.h"
 #include "../../common/base/msgstream.h"
 #include "../../common/base/outfile.h"
 #include "../../common/base/stdfds.h"
@@ -15,13 +16,15 @@ namespace {
 constexpr int kTypedNameSize = 8000;
 constexpr double kTwoPi = 6.283185308;
 
+// The help text: its own lines, the digits line every tool that formats numbers has, the rest.
 const char kHelp[] =
     "Usage: wavemaker [-realvec] [-n count] [-freq cycles] [output]\n"
     "       wavemaker --help | --version\n"
     "Writes a sampled sinusoid as a vector data file.\n"
     "  -realvec      write a real vector of the sine values\n"
     "  -n count      the number of samples\n"
-    "  -freq cycles  the number of cycles in the vector (-f...)\n"
+    "  -freq cycles  the number of cycles in the vector (-f...)\n";
+const char kHelpEnd[] =
     "  -h, --help    print this text and exit\n"
     "  --version     print the version line and exit\n"
     "Asks on standard input for what the command line does not give; writes a\n"
@@ -62,6 +65,13 @@ void ask(const char *prompt)
     std::fflush(messages);
 }
 
+// Refuses a number of digits that is not one from 1 to 17 (as the message gives it).
+[[noreturn]] void fail_digits(const char *message, const char *value)
+{
+    std::fprintf(messages, message, "wavemaker", value);
+    fail("\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -71,10 +81,24 @@ int main(int argc, char **argv)
     double freq = 0;
     bool freq_given = false, real_out = false;
     const char *name = nullptr;
+    int digits = 0;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--version") == 0) {
-            std::fputs(arg[2] == 'v' ? "wavemaker (Tally-Works) 1.1\n" : kHelp, stdout);
+        DigitsArg d = digits_arg(arg, &digits);
+        if (d == DIGITS_NEXT) {
+            if (++i == argc)
+                fail_digits(kNoDigitsMessage, "");
+            if (!(digits = digits_value(argv[i])))
+                fail_digits(kBadDigitsMessage, argv[i]);
+        } else if (d == DIGITS_BAD) {
+            fail_digits(kBadDigitsMessage, digits_shown(arg));
+        } else if (d == DIGITS_GIVEN) {
+            // --digits=N: the number came with it
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--version") == 0) {
+            if (arg[2] == 'v')
+                std::fputs("wavemaker (Tally-Works) 1.1\n", stdout);
+            else
+                std::fprintf(stdout, "%s%s%s", kHelp, kDigitsHelp, kHelpEnd);
             return end_status(0);
         } else if (std::strcmp(arg, "-realvec") == 0) {
             real_out = true;
@@ -93,6 +117,10 @@ int main(int argc, char **argv)
             name = arg;
         }
     }
+    // The option wins over the variable; a script that sets the variable wants it.
+    const char *wanted = std::getenv(kDigitsVariable);
+    if (!digits && wanted && *wanted && !(digits = digits_value(wanted)))
+        fail_digits(kBadDigitsVariableMessage, wanted);
     bool to_stdout = name && std::strcmp(name, "-") == 0;
     if (to_stdout) {
         messages = message_stream(true);
@@ -146,7 +174,12 @@ int main(int argc, char **argv)
     // The count alone bounds the loop: once a write has failed, the rest is not worked out.
     for (int i = 0; i < count && !std::ferror(fp); i++) {
         double angle = static_cast<double>(i) * w;
-        if (real_out)
+        // With digits asked for, the samples are written as the data are, in "%e" style.
+        if (digits && real_out)
+            std::fprintf(fp, "%d\t%.*e\n", i, digits - 1, std::sin(angle));
+        else if (digits)
+            std::fprintf(fp, "%.*e\t%.*e\n", digits - 1, std::cos(angle), digits - 1, std::sin(angle));
+        else if (real_out)
             std::fprintf(fp, "%d\t%f\n", i, std::sin(angle));
         else
             std::fprintf(fp, "%f\t%f\n", std::cos(angle), std::sin(angle));

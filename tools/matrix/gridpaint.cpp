@@ -68,9 +68,7 @@ static void putpix(int sample, int plain, int *line_length, FILE *fp)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "gridpaint", kOneInput, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
+    frame_init(&f, {"gridpaint", kOneInput, kOutputSlot, kUsage, kHelp, nullptr, kWritesNoNumbers});
     if (argc < 2)
         fatal("ERROR gridpaint: No input file on command line.");
     int plain = 0, colour = 0;

@@ -19,10 +19,7 @@ static const char kHelp[] =
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "gridrecip", kOneInput, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"gridrecip", kOneInput, kOutputSlot, kUsage, kHelp}, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)
         fatal("ERROR gridrecip: Can't open input file '%s'.", f.input_name[0]);

@@ -17,9 +17,7 @@ static const char kHelp[] =
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "gridslice", kOneInput, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
+    frame_init(&f, {"gridslice", kOneInput, kOutputSlot, kUsage, kHelp});
     if (argc < 2)
         fatal("ERROR gridslice: No input file on command line.");
     int row = -1, col = -1;

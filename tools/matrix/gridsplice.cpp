@@ -19,10 +19,7 @@ static const char kHelp[] =
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "gridsplice", kTwoInputs, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    f.reads_twice = true;
+    frame_init(&f, {"gridsplice", kTwoInputs, kOutputSlot, kUsage, kHelp, nullptr, kReadsTwice});
     if (argc < 2)
         fatal("ERROR gridsplice: No input files on command line.");
     int append_row = 0, append_col = 0, row = -1, col = -1;

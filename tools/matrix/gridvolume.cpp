@@ -4,6 +4,7 @@
 #include "linalg/cmatrix.h"
 #include "linalg/elimination.h"
 #include "frame/frame.h"
+#include "numio.h"
 
 static const char kUsage[] =
     "gridvolume input";
@@ -16,10 +17,7 @@ static const char kHelp[] =
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "gridvolume", kOneInput, kNoOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"gridvolume", kOneInput, kNoOutputSlot, kUsage, kHelp}, argc, argv);
     TypedFile *in = f.input[0];
     if (!in->fp)
         fatal("ERROR gridvolume: Can't open input file '%s'.", f.input_name[0]);
@@ -36,15 +34,16 @@ int main(int argc, char **argv)
     // A real matrix prints only the real part, which a real elimination gives at less cost. The
     // digits are "%e"'s; the exponent is as large as the determinant's.
     char re[kWideTextSize], im[kWideTextSize];
+    int after_point = number_digits() ? number_digits() - 1 : kDeterminantDigits;
     if (in->dtype == 'R') {
-        wide_e_text(wide_real_determinant(f.tool, work, in->rows), kDeterminantDigits, re);
+        wide_e_text(wide_real_determinant(f.tool, work, in->rows), after_point, re);
         std::free(work);
         std::printf("\nDeterminant = %s\n\n", re);
     } else {
         WideComplex d = wide_determinant(f.tool, work, in->rows);
         std::free(work);
-        wide_e_text(d.re, kDeterminantDigits, re);
-        wide_e_text(d.im, kDeterminantDigits, im);
+        wide_e_text(d.re, after_point, re);
+        wide_e_text(d.im, after_point, im);
         std::printf("\nDeterminant = (%s, %s)\n\n", re, im);
     }
     return frame_finish(&f, nullptr);

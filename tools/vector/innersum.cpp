@@ -5,7 +5,7 @@
 #include "io/dataline.h"
 #include "frame/frame.h"
 #include "numio.h"
-#include "stream/ring.h"
+#include "stream/front.h"
 #include "stream/termsum.h"
 
 // hermsum is this file built with TALLY_HERMSUM=1: it conjugates the second operand.
@@ -60,10 +60,8 @@ struct Carry {
 
 // The loop of the one pass and of every piece: writes the term of each pair of data lines to
 // the stream of terms.
-static bool convert(LineReader *r, TypedFile *terms, void *carry, const void *frame)
+static bool convert(LineReader *r, TypedFile *terms, Carry *c, const Frame *f)
 {
-    const Frame *f = static_cast<const Frame *>(frame);
-    Carry *c = static_cast<Carry *>(carry);
     const ComplexNum &ea = c->a, &eb = c->b;
     for (;;) {
         bool more_a = next_data_line(&r[0]);
@@ -93,11 +91,9 @@ static bool convert(LineReader *r, TypedFile *terms, void *carry, const void *fr
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, kTool, kTwoInputs, kNoOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    f.missing_text = "Missing input file on command line.";
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {kTool, kTwoInputs, kNoOutputSlot, kUsage, kHelp,
+                     "Missing input file on command line."},
+               argc, argv);
     TypedFile *a = f.input[0], *b = f.input[1];
     if (!a->fp)
         fatal("ERROR %s: Can't open first input file '%s'.", kTool, f.input_name[0]);
@@ -112,9 +108,7 @@ int main(int argc, char **argv)
     Carry carry = {};
     ComplexNum sum = {0, 0};
     TypedFile terms = {0, 0, a->dtype, open_term_sum(&sum)};
-    LineStream lines = {{a->fp, b->fp}, 2, &terms, COUNT_FILE_LINES, false,
-                          convert, &f, &carry, sizeof carry};
-    stream_lines(&lines);
+    stream_lines<convert>(two_inputs(a->fp, b->fp, COUNT_FILE_LINES), &terms, &f, &carry);
     std::fclose(terms.fp);
 
     if (a->dtype == 'C')

@@ -3,7 +3,7 @@
 #include "io/dataline.h"
 #include "frame/frame.h"
 #include "numio.h"
-#include "stream/ring.h"
+#include "stream/front.h"
 
 static const char kUsage[] =
     "pairup xfile yfile [output]";
@@ -18,10 +18,8 @@ struct Carry {
 };
 
 // The loop of the one pass and of every piece: the n-th data lines of the two inputs together.
-static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+static bool convert(LineReader *r, TypedFile *out, Carry *c, const Frame *f)
 {
-    const Frame *f = static_cast<const Frame *>(frame);
-    Carry *c = static_cast<Carry *>(carry);
     char x_text[kNumTextSize + 1], y_text[kNumTextSize + 1];
     for (;;) {
         // The words just read, when they were read: a value kept from a line before has no word.
@@ -50,12 +48,9 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *fram
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "pairup", kTwoInputs, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    f.missing_text = "Missing input file on command line.";
-    f.guard_after_walk = true;
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"pairup", kTwoInputs, kOutputSlot, kUsage, kHelp,
+                     "Missing input file on command line.", kGuardAfterWalk},
+               argc, argv);
     TypedFile *a = f.input[0], *b = f.input[1];
     if (!a->fp)
         fatal("ERROR pairup: Can't open first input file '%s'.", f.input_name[0]);
@@ -67,7 +62,6 @@ int main(int argc, char **argv)
     TypedFile *out = frame_open_output(&f, ".xy", a->dtype, a->rows, a->cols);
 
     Carry carry = {0, 0, 0};
-    LineStream lines = {{a->fp, b->fp}, 2, out, COUNT_FILE_LINES, false, convert, &f, &carry, sizeof carry};
-    stream_lines(&lines);
+    stream_lines<convert>(two_inputs(a->fp, b->fp, COUNT_FILE_LINES), out, &f, &carry);
     return frame_finish(&f, out);
 }

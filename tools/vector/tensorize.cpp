@@ -44,12 +44,9 @@ static int count_entries(Frame *f, int input)
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "tensorize", kTwoInputs, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    f.reads_twice = true;
-    f.missing_text = "Missing input file on command line.";
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"tensorize", kTwoInputs, kOutputSlot, kUsage, kHelp,
+                     "Missing input file on command line.", kReadsTwice},
+               argc, argv);
     if (!f.input[0]->fp)
         fatal("ERROR tensorize: Can't open first input file '%s'.", f.input_name[0]);
     if (f.input[0]->cols >= 3)

@@ -4,7 +4,7 @@
 #include "io/dataline.h"
 #include "frame/frame.h"
 #include "numio.h"
-#include "stream/ring.h"
+#include "stream/front.h"
 
 static const char kUsage[] =
     "zipscale first second [output]";
@@ -44,10 +44,8 @@ struct Carry {
 };
 
 // The loop of the one pass and of every piece: the n-th data lines of the two inputs together.
-static bool convert(LineReader *r, TypedFile *out, void *carry, const void *frame)
+static bool convert(LineReader *r, TypedFile *out, Carry *c, const Frame *f)
 {
-    const Frame *f = static_cast<const Frame *>(frame);
-    Carry *c = static_cast<Carry *>(carry);
     while (next_data_line(&r[0])) {
         read_factor(f, 0, &r[0], &c->part, &c->a);
         if (!next_data_line(&r[1]))
@@ -68,11 +66,9 @@ static bool convert(LineReader *r, TypedFile *out, void *carry, const void *fram
 int main(int argc, char **argv)
 {
     Frame f;
-    frame_init(&f, "zipscale", kTwoInputs, kOutputSlot);
-    f.usage = kUsage;
-    f.help = kHelp;
-    f.missing_text = "Missing input file on command line.";
-    frame_walk(&f, argc, argv);
+    frame_walk(&f, {"zipscale", kTwoInputs, kOutputSlot, kUsage, kHelp,
+                     "Missing input file on command line."},
+               argc, argv);
     TypedFile *a = f.input[0], *b = f.input[1];
     if (!a->fp)
         fatal("ERROR zipscale: Can't open first input file '%s'.", f.input_name[0]);
@@ -85,7 +81,6 @@ int main(int argc, char **argv)
     TypedFile *out = frame_open_output(&f, ".new", a->dtype, a->rows, a->cols);
 
     Carry carry = {};
-    LineStream lines = {{a->fp, b->fp}, 2, out, COUNT_FILE_LINES, false, convert, &f, &carry, sizeof carry};
-    stream_lines(&lines);
+    stream_lines<convert>(two_inputs(a->fp, b->fp, COUNT_FILE_LINES), out, &f, &carry);
     return frame_finish(&f, out);
 }
