@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "io/tagscan.h"
 #include "text/linescan.h"
 #include "base/fatal.h"
 #include "base/messages.h"
@@ -115,33 +116,27 @@ TypedFile *stream_open_read(FILE *fp, const char *path)
     return read_type_header(tf, path);
 }
 
-static TypedFile *read_type_header(TypedFile *tf, const char *path)
+// Reads the type header from b into tf's fields (set to a real vector's first), with its
+// warnings. Returns false when the first tag is no type tag: the reader is then to go back to
+// the first byte; *empty says whether there was none.
+template <class Bytes> static bool read_header(TypedFile *tf, const char *path, Bytes b, bool *empty)
 {
     tf->dtype = 'R';
     tf->rows = -1;
     tf->cols = 0;
-    if (!tf->fp)
-        return tf;
-
-    int first = getc_unlocked(tf->fp);
-    bool empty = first == EOF;
-    if (!empty)
-        ungetc(first, tf->fp);
+    int first = b.get();
+    *empty = first == EOF;
+    if (!*empty)
+        b.unget(first);
     static char tag[kTagSize], contents[kContentsSize], delims[kContentsSize], word[kContentsSize];
-    xml_parse(tf->fp, tag, contents);
+    read_next_tag(b, tag, kTagSize);
+    read_tag_contents(b, contents, kContentsSize);
     Next_Word(contents, delims, word, " \t");
 
     if (strcasecmp(tag, "Type") != 0) {
         msg_printf("\nWARNING: File Type Tag not found as first tag. Unknown file type '%s'.\n", path);
         msg_printf("Guesing type is Real Vector.\n");
-        // Back to the first byte. Opening the name again would wait forever on a pipe whose
-        // writer is gone; a pipe cannot go back, and unless it held nothing its bytes are read
-        // and lost, so it does not open.
-        if (std::fseek(tf->fp, 0, SEEK_SET) != 0 && !empty) {
-            std::fclose(tf->fp);
-            tf->fp = nullptr;
-        }
-        return tf;
+        return false;
     }
 
     int kind = std::toupper(static_cast<unsigned char>(word[0]));
@@ -165,8 +160,36 @@ static TypedFile *read_type_header(TypedFile *tf, const char *path)
 
     int ch;
     do
-        ch = getc_unlocked(tf->fp);
+        ch = b.get();
     while (ch != EOF && ch != '\n');
+    return true;
+}
+
+static TypedFile *read_type_header(TypedFile *tf, const char *path)
+{
+    bool empty = true;
+    if (!tf->fp) {
+        tf->dtype = 'R';
+        tf->rows = -1;
+        tf->cols = 0;
+        return tf;
+    }
+    // Back to the first byte when there is no header. Opening the name again would wait forever
+    // on a pipe whose writer is gone; a pipe cannot go back, and unless it held nothing its
+    // bytes are read and lost, so it does not open.
+    if (!read_header(tf, path, StreamBytes{tf->fp}, &empty) && std::fseek(tf->fp, 0, SEEK_SET) != 0 && !empty) {
+        std::fclose(tf->fp);
+        tf->fp = nullptr;
+    }
+    return tf;
+}
+
+TypedFile *source_open_read(ByteSource *src, FILE *fp, const char *path, bool *found)
+{
+    TypedFile *tf = new_record(0);
+    tf->fp = fp;
+    bool empty;
+    *found = read_header(tf, path, SourceBytes{src}, &empty);
     return tf;
 }
 
@@ -215,18 +238,18 @@ static TypedFile *write_type_header(TypedFile *tf, char dtype, int rows, int col
 }
 
 // Copies at most room characters that need no rule of their own (none is a line break or a
-// '/', which may open a comment) straight out of the stream's buffer to out, and returns their
+// '/', which may open a comment) straight out of the reader's window to out, and returns their
 // number. The character loop then reads the one that stopped the run; this only saves it the
 // work for the plain characters. Where the buffer is not visible it copies none.
-static inline int take_plain_run(FILE *fp, char *out, int room)
+template <class Bytes> static inline int take_plain_run(Bytes b, char *out, int room)
 {
-    return take_bytes_before(fp, out, room, '\n', '/');
+    return take_bytes_before(b, out, room, '\n', '/');
 }
 
-// Read_Line, with its too-long message printed only when kReport is set. Kept out of line: the
-// common line never gets here (see take_plain_line in fastpath.h).
-template <bool kReport>
-__attribute__((noinline)) static int read_logical_line(FILE *fp, char *line, int limit)
+// Read_Line over any window, with its too-long message printed only when kReport is set. Kept
+// out of line: the common line never gets here (see take_plain_line in text/linescan.h).
+template <bool kReport, class Bytes>
+__attribute__((noinline)) static int read_logical_line(Bytes b, char *line, int limit)
 {
     int n = 0;
     int p = ' ';
@@ -234,38 +257,38 @@ __attribute__((noinline)) static int read_logical_line(FILE *fp, char *line, int
     bool too_long = false;
 
     for (;;) {
-        // Most lines lie whole in the stream's buffer with no '/' in them: copied in one run,
-        // their line break taken straight from the buffer. Any other line goes on below from
+        // Most lines lie whole in the window with no '/' in them: copied in one run,
+        // their line break taken straight from it. Any other line goes on below from
         // where the run stopped, just as if the character loop had copied it.
-        if (!feof_unlocked(fp) && !ferror_unlocked(fp)) {
-            n = take_plain_run(fp, line, limit - 1);
+        if (!b.at_eof() && !b.failed()) {
+            n = take_plain_run(b, line, limit - 1);
             if (n > 0) {
                 p = static_cast<unsigned char>(line[n - 1]);
-                BufferedBytes rest = read_buffer(fp);
+                BufferedBytes rest = b.window();
                 if (rest.begin < rest.end && *rest.begin == '\n') {
-                    read_buffer_advance(fp, rest.begin + 1);
+                    b.advance(rest.begin + 1);
                     p = '\n';
                 }
             }
         }
         while (!too_long) {
-            if (feof_unlocked(fp) || ferror_unlocked(fp))
+            if (b.at_eof() || b.failed())
                 break;
             if (p == '\n' && n > 0)
                 break;
             if (p != '/') {
-                int taken = take_plain_run(fp, line + n, limit - 1 - n);
+                int taken = take_plain_run(b, line + n, limit - 1 - n);
                 if (taken > 0) {
                     n += taken;
                     p = static_cast<unsigned char>(line[n - 1]);
                 }
             }
-            int ch = getc_unlocked(fp);
+            int ch = b.get();
             if (ch == EOF)
                 break;
             if (ch == '*' && p == '/') {
                 int prev = '*';
-                while ((ch = getc_unlocked(fp)) != EOF) {
+                while ((ch = b.get()) != EOF) {
                     if (ch == '\n')
                         broken = true;
                     if (prev == '*' && ch == '/')
@@ -289,7 +312,7 @@ __attribute__((noinline)) static int read_logical_line(FILE *fp, char *line, int
                 // holds none, so there it is dropped, or the reader would never move on.
                 n--;
                 if (n > 0)
-                    ungetc(static_cast<unsigned char>(line[n]), fp);
+                    b.unget(static_cast<unsigned char>(line[n]));
                 line[n] = '\0';
                 if (kReport)
                     data_error("ERROR: Line too long '%s'.%c\n", line, kBell);
@@ -300,7 +323,7 @@ __attribute__((noinline)) static int read_logical_line(FILE *fp, char *line, int
         if (!too_long && n > 0 && line[n - 1] == '\r')
             n--;
         line[n] = '\0';
-        if (feof_unlocked(fp) || ferror_unlocked(fp))
+        if (b.at_eof() || b.failed())
             return 1;
         const char *first = line;
         while (*first == ' ' || *first == '\t')
@@ -315,18 +338,25 @@ __attribute__((noinline)) static int read_logical_line(FILE *fp, char *line, int
 }
 
 // The common line is taken before anything else (take_plain_line).
-template <bool kReport> static inline int read_line(FILE *fp, char *line, int limit)
+template <bool kReport, class Bytes> static inline int read_line(Bytes b, char *line, int limit)
 {
-    int n = take_plain_line(fp, line, limit);
+    int n = take_plain_line(b, line, limit);
     if (n < 0)
-        return read_logical_line<kReport>(fp, line, limit);
+        return read_logical_line<kReport>(b, line, limit);
     line[n] = '\0';
     return 0;
 }
 
-int Read_Line(FILE *fp, char *line, int limit) { return read_line<true>(fp, line, limit); }
+int Read_Line(FILE *fp, char *line, int limit) { return read_line<true>(StreamBytes{fp}, line, limit); }
 
-int read_line_quietly(FILE *fp, char *line, int limit) { return read_line<false>(fp, line, limit); }
+int read_line_quietly(FILE *fp, char *line, int limit) { return read_line<false>(StreamBytes{fp}, line, limit); }
+
+int read_source_line(ByteSource *s, char *line, int limit, bool report)
+{
+    if (s->on_stream)
+        return report ? Read_Line(s->fp, line, limit) : read_line_quietly(s->fp, line, limit);
+    return report ? read_line<true>(SourceBytes{s}, line, limit) : read_line<false>(SourceBytes{s}, line, limit);
+}
 
 void Next_Word(char *line, char *delims, char *word, const char *delimset)
 {

@@ -24,7 +24,12 @@ void write_real_entry(TypedFile *out, int k, double value, const char *word)
 
 void reader_init(LineReader *r, FILE *fp, LineCount counting, ReaderVoice voice)
 {
-    r->fp = fp;
+    reader_init(r, stream_source(fp), counting, voice);
+}
+
+void reader_init(LineReader *r, ByteSource src, LineCount counting, ReaderVoice voice)
+{
+    r->src = src;
     r->counting = counting;
     r->voice = voice;
     r->number = counting == COUNT_FILE_LINES ? 2 : 0;
@@ -32,6 +37,7 @@ void reader_init(LineReader *r, FILE *fp, LineCount counting, ReaderVoice voice)
     r->rest = 0;
     r->failed_words = 0;
     r->delims = r->nuls = 0;
+    r->taken_from = r->window_end = nullptr;
     r->line[0] = '\0';
     r->word = r->line;
 }
@@ -54,15 +60,24 @@ constexpr DelimTable kIsDataDelim = data_delims();
 
 }  // namespace
 
+// The common line is taken here, and a short one has its bytes marked for the word split (and
+// where they lay kept for write_words); any other goes through Read_Line's rules. False when the
+// line needs those rules and they found the end.
+template <class Bytes> static inline bool take_line(LineReader *r, Bytes b)
+{
+    BufferedBytes in = b.window();
+    if (take_marked_line(b, r->line, kLineSize, &r->delims, &r->nuls) >= 0) {
+        r->taken_from = in.begin;
+        r->window_end = in.end;
+        return true;
+    }
+    return read_source_line(&r->src, r->line, kLineSize, r->voice == READ_REPORTING) == 0;
+}
+
 bool next_data_line(LineReader *r)
 {
     while (!r->ended) {
-        // The common line is taken here, and a short one has its bytes marked for the word
-        // split; any other goes through Read_Line.
-        if (take_marked_line(r->fp, r->line, kLineSize, &r->delims, &r->nuls) < 0) {
-            r->ended = (r->voice == READ_QUIETLY ? read_line_quietly(r->fp, r->line, kLineSize)
-                                                 : Read_Line(r->fp, r->line, kLineSize)) != 0;
-        }
+        r->ended = !(r->src.on_stream ? take_line(r, StreamBytes{r->src.fp}) : take_line(r, SourceBytes{&r->src}));
         // At the end, Read_Line hands back what it read even when it is a comment line.
         if (r->ended) {
             const char *first = r->line;
@@ -114,16 +129,14 @@ const char *next_word(LineReader *r)
 void write_words(FILE *fp, [[maybe_unused]] const LineReader *r, const char *first, const char *second)
 {
 #if defined(TALLY_STREAM_BUFFERS) && defined(TALLY_VECTOR_CODE)
-    // A marked line's words are copied from the stream's buffer, where nothing was stored
-    // lately, not from the line just stored (a wide load of it would wait for those stores), in
-    // sixteen-byte pieces that may run past the word's end but stay inside the bytes read. The
-    // line and its line break lie right before the stream's read position; its terminator is
-    // the highest of the marks.
+    // A marked line's words are copied from the window it was taken from, where nothing was
+    // stored lately, not from the line just stored (a wide load of it would wait for those
+    // stores), in sixteen-byte pieces that may run past the word's end but stay inside the
+    // window. Nothing was read since, so the window still holds them.
     constexpr int kRoom = 2 * (kMarkedLineSize + 16);
     BufferRoom room = write_buffer_room(fp);
-    BufferedBytes in = read_buffer(r->fp);
-    const char *source = r->nuls ? in.begin - (64 - __builtin_clzll(r->nuls)) : in.end;
-    if (room.end - room.begin >= kRoom && in.end - source >= kMarkedLineSize + 16) {
+    const char *source = r->taken_from;
+    if (r->nuls && room.end - room.begin >= kRoom && r->window_end - source >= kMarkedLineSize + 16) {
         uint64_t stops = r->delims | r->nuls;
         char *at = room.begin;
         auto put = [&](const char *word, char after) {
@@ -220,9 +233,16 @@ void read_complex(const char *tool, const char *file, LineReader *r, ComplexNum 
 
 void word_reader_init(WordReader *w, FILE *fp)
 {
-    w->fp = fp;
+    w->own = stream_source(fp);
+    w->src = nullptr;
     w->ended = false;
     w->word[0] = '\0';
+}
+
+void word_reader_on(WordReader *w, LineReader *r)
+{
+    word_reader_init(w, nullptr);
+    w->src = &r->src;
 }
 
 // The white space of a plain list (isspace in the C locale), one bit test a byte.
@@ -232,14 +252,14 @@ static bool is_space(int ch)
     return static_cast<unsigned>(ch) <= ' ' && (kSpaces >> ch & 1);
 }
 
-WordResult read_word(WordReader *w)
+template <class Bytes> static WordResult read_word_from(WordReader *w, Bytes b)
 {
     w->word[0] = '\0';
     if (w->ended)
         return WORD_END;
     int ch;
     do
-        ch = getc_unlocked(w->fp);
+        ch = b.get();
     while (ch != EOF && is_space(ch));
     if (ch == EOF) {
         w->ended = true;
@@ -248,21 +268,21 @@ WordResult read_word(WordReader *w)
     int n = 0;
     bool cut = false;
     w->word[n++] = static_cast<char>(ch);
-    // The common word, short and ended inside the buffer: found and copied sixteen bytes at once.
-    BufferedBytes in = read_buffer(w->fp);
+    // The common word, short and ended inside the window: found and copied sixteen bytes at once.
+    BufferedBytes in = b.window();
     if (in.end - in.begin >= 16) {
         int len = short_word_length(in.begin);
         if (len >= 0) {
             std::memcpy(w->word + n, in.begin, 16);
-            read_buffer_advance(w->fp, in.begin + len);
+            b.advance(in.begin + len);
             w->word[n + len] = '\0';
             return WORD_OK;
         }
     }
     for (;;) {
-        // The word's rest straight out of the stream's buffer where it can be seen: the white
-        // space that ends it stays there unread, so nothing has to be put back.
-        BufferedBytes in = read_buffer(w->fp);
+        // The word's rest straight out of the window: the white space that ends it stays there
+        // unread, so nothing has to be put back.
+        BufferedBytes in = b.window();
         const char *s = in.begin;
         while (s < in.end && !is_space(static_cast<unsigned char>(*s)))
             s++;
@@ -274,16 +294,16 @@ WordResult read_word(WordReader *w)
         if (len > 0)
             std::memcpy(w->word + n, in.begin, len);
         n += static_cast<int>(len);
-        read_buffer_advance(w->fp, s);
+        b.advance(s);
         if (s < in.end)
             break;
-        ch = getc_unlocked(w->fp);
+        ch = b.get();
         if (ch == EOF) {
             w->ended = true;
             break;
         }
         if (is_space(ch)) {
-            ungetc(ch, w->fp);
+            b.unget(ch);
             break;
         }
         if (n < kLineSize - 1)
@@ -295,13 +315,25 @@ WordResult read_word(WordReader *w)
     return cut ? WORD_TOO_LONG : WORD_OK;
 }
 
+static ByteSource *word_source(WordReader *w)
+{
+    return w->src ? w->src : &w->own;
+}
+
+WordResult read_word(WordReader *w)
+{
+    ByteSource *s = word_source(w);
+    return s->on_stream ? read_word_from(w, StreamBytes{s->fp}) : read_word_from(w, SourceBytes{s});
+}
+
 void skip_line(WordReader *w)
 {
+    SourceBytes b{word_source(w)};
     if (w->ended)
         return;
     int ch;
     do
-        ch = getc_unlocked(w->fp);
+        ch = b.get();
     while (ch != EOF && ch != '\n');
     if (ch == EOF)
         w->ended = true;

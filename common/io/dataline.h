@@ -5,6 +5,7 @@
 
 #include "complexnum.h"
 #include "datafile.h"
+#include "text/bytesource.h"
 
 // Data lines, words and entries as the tools read and write them.
 
@@ -29,7 +30,7 @@ enum ReaderVoice {
 // Reads data lines of one input: one logical line in `line`, its current word in `word`, which
 // points into `line` (the word is cut off there in place, never copied).
 struct LineReader {
-    FILE *fp;
+    ByteSource src;  // the bytes it reads
     LineCount counting;
     ReaderVoice voice;
     int number;  // the current line's number in messages
@@ -39,11 +40,18 @@ struct LineReader {
     // For a short line as next_data_line took it, a bit for each of its bytes that is a data
     // delimiter, and one for each NUL byte and the terminator; nuls is 0 for any other line.
     uint64_t delims, nuls;
+    // Where a marked line's bytes were taken from, and the end of the window they lay in.
+    const char *taken_from, *window_end;
     char line[kLineSize];
     char *word;
 };
 
+// A reader of the stream fp (null: of nothing, for its first line number), or of any bytes.
 void reader_init(LineReader *r, FILE *fp, LineCount counting, ReaderVoice voice = READ_REPORTING);
+void reader_init(LineReader *r, ByteSource src, LineCount counting, ReaderVoice voice = READ_REPORTING);
+
+// Read_Line (report) or read_line_quietly over the bytes of s.
+int read_source_line(ByteSource *s, char *line, int limit, bool report);
 
 // Moves to the next line whose first word is not empty and leaves that word in r->word.
 // A last line without a line break is used; a comment line at the end is not. Returns false
@@ -89,12 +97,17 @@ enum WordResult {
 
 // Reads white-space-separated words from a plain stream: a plain list, answers typed at a prompt.
 struct WordReader {
-    FILE *fp;
+    ByteSource own;   // the stream it was given
+    ByteSource *src;  // a line reader's bytes, which it reads instead; or null
     bool ended;  // the input ended: every later read finds no word
     char word[kLineSize];
 };
 
 void word_reader_init(WordReader *w, FILE *fp);
+
+// A word reader of the bytes r reads, from where r stands (r's own reading goes on from where
+// the words stop).
+void word_reader_on(WordReader *w, LineReader *r);
 
 // Skips white space (line breaks included) and reads the next word into w->word. The character
 // after the word is left unread, so skip_line can still drop the rest of its line.

@@ -1,66 +1,71 @@
 #include "io/stdinput.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/fatal.h"
+#include "text/bytesource.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
 
-// Standard input read through a stream of its own: until the type header is read every byte is
-// also kept in a temporary file, and a rewind to the start (the reader's answer to a file without
-// a header) reads the kept bytes again before going on with standard input.
-struct Replay {
-    FILE *kept;      // what was read so far, while recording; null after
-    bool recording;
-    bool replaying;
+// Standard input's head, read from its descriptor while the type header is looked for, part by
+// part. A file goes back by its offset, so only the bytes read are counted. From a pipe they are
+// kept to be read again when there is no header: past kHeldInMemory in a temporary file, so that
+// a long input without a header costs disk, not memory.
+constexpr size_t kHeldInMemory = 1 << 20;
+
+struct HeadParts {
+    bool seekable;
+    off_t read_in = 0;
+    std::vector<std::vector<char>> parts;  // after the spill's bytes
+    size_t held = 0;                       // bytes in parts
+    FILE *spill = nullptr;
 };
 
-ssize_t replay_read(void *cookie, char *buf, size_t size)
+[[noreturn]] void no_copy();
+
+// Moves the parts read so far, all of them read through, to the spill.
+void spill_parts(HeadParts *h)
 {
-    Replay *r = static_cast<Replay *>(cookie);
-    if (r->replaying) {
-        size_t n = std::fread(buf, 1, size, r->kept);
-        if (n > 0)
-            return static_cast<ssize_t>(n);
-        r->replaying = false;
-        std::fclose(r->kept);
-        r->kept = nullptr;
-    }
+    if (!h->spill && !(h->spill = std::tmpfile()))
+        no_copy();
+    for (const std::vector<char> &part : h->parts)
+        if (std::fwrite(part.data(), 1, part.size(), h->spill) != part.size())
+            no_copy();
+    h->parts.clear();
+    h->held = 0;
+}
+
+bool read_head_part(ByteSource *s)
+{
+    HeadParts *h = static_cast<HeadParts *>(s->more);
+    // The window is read through when it is refilled: a file needs none of it again.
+    if (h->seekable)
+        h->parts.clear();
+    else if (h->held > kHeldInMemory)
+        spill_parts(h);
+    std::vector<char> part(kBufferSize);
     ssize_t n;
     do
-        n = read(0, buf, size);
+        n = read(0, part.data(), part.size());
     while (n < 0 && errno == EINTR);
-    if (n > 0 && r->recording &&
-        std::fwrite(buf, 1, static_cast<size_t>(n), r->kept) != static_cast<size_t>(n))
-        return -1;
-    return n;
-}
-
-// Only the one rewind: the stream is no file, so a position is never told.
-int replay_seek(void *cookie, off64_t *pos, int whence)
-{
-    Replay *r = static_cast<Replay *>(cookie);
-    if (whence != SEEK_SET || *pos != 0 || !r->recording)
-        return -1;
-    r->recording = false;
-    r->replaying = true;
-    std::rewind(r->kept);
-    return 0;
-}
-
-int replay_close(void *cookie)
-{
-    Replay *r = static_cast<Replay *>(cookie);
-    if (r->kept)
-        std::fclose(r->kept);
-    std::free(r);
-    return 0;
+    // A read error ends the head as the end does; standard input's stream finds it again.
+    if (n <= 0)
+        return false;
+    part.resize(static_cast<size_t>(n));
+    h->read_in += n;
+    h->held += static_cast<size_t>(n);
+    h->parts.push_back(std::move(part));
+    s->begin = h->parts.back().data();
+    s->end = s->begin + n;
+    return true;
 }
 
 FILE *open_buffered(FILE *fp)
@@ -104,21 +109,39 @@ TypedFile *stdin_open_read(bool copy)
         }
         return tf;
     }
-    Replay *r = static_cast<Replay *>(std::calloc(1, sizeof(Replay)));
-    if (!r || !(r->kept = std::tmpfile()))
-        no_copy();
-    r->recording = true;
-    cookie_io_functions_t io = {replay_read, nullptr, replay_seek, replay_close};
-    FILE *fp = open_buffered(fopencookie(r, "r", io));
-    if (!fp)
-        no_copy();
-    TypedFile *tf = stream_open_read(fp, kStdName);
-    if (r->recording) {
-        // The header was found: nothing read so far is wanted again.
-        r->recording = false;
-        std::fclose(r->kept);
-        r->kept = nullptr;
+    // A file can go back: it is read on from the first byte the header left, and nothing is kept.
+    struct stat st;
+    const off_t start = fstat(0, &st) == 0 && S_ISREG(st.st_mode) ? lseek(0, 0, SEEK_CUR) : -1;
+    HeadParts h;
+    h.seekable = start >= 0;
+    ByteSource head = memory_source(nullptr, 0);
+    head.refill = read_head_part;
+    head.more = &h;
+    bool found;
+    TypedFile *tf = source_open_read(&head, stdin_plain(), kStdName, &found);
+    if (h.seekable) {
+        off_t unused = found ? (head.end - head.begin) + (head.pushed != EOF ? 1 : 0) : h.read_in;
+        if (lseek(0, start + h.read_in - unused, SEEK_SET) < 0)
+            no_copy();
+        return tf;
     }
+    std::vector<std::vector<char>> unread;
+    if (found) {
+        // What the header left of the last part read, and a byte put back before it.
+        std::vector<char> rest;
+        if (head.pushed != EOF)
+            rest.push_back(static_cast<char>(head.pushed));
+        rest.insert(rest.end(), head.begin, head.end);
+        unread.push_back(std::move(rest));
+        if (h.spill)
+            std::fclose(h.spill);
+        h.spill = nullptr;
+    } else {
+        unread = std::move(h.parts);
+        if (h.spill && (std::fflush(h.spill) != 0 || std::fseek(h.spill, 0, SEEK_SET) != 0))
+            no_copy();
+    }
+    put_before_stream(tf->fp, std::move(unread), h.spill);
     return tf;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "io/tagscan.h"
+
 void remove_leading_trailing_space(char *text)
 {
     size_t len = std::strlen(text);
@@ -56,49 +58,9 @@ void filter_c_comments(char *text)
     remove_leading_trailing(text, " \t");
 }
 
-void xml_get_next_tag(FILE *fp, char *tag, int tag_size)
-{
-    int ch;
-    do
-        ch = getc_unlocked(fp);
-    while (ch != EOF && ch != '<');
-
-    // `appended` counts what was read since the name began, `stored` what fits the buffer.
-    int appended = 0, stored = 0;
-    while (ch != EOF) {
-        ch = getc_unlocked(fp);
-        if (ch == EOF || ch == '>')
-            break;
-        appended++;
-        if (stored < tag_size - 1)
-            tag[stored++] = static_cast<char>(ch);
-        if (appended == 3 && stored == 3 && std::memcmp(tag, "!--", 3) == 0) {
-            int dashes = 0;
-            while ((ch = getc_unlocked(fp)) != EOF) {
-                if (ch == '>' && dashes >= 2)
-                    break;
-                dashes = ch == '-' ? dashes + 1 : 0;
-            }
-            while (ch != EOF && (ch = getc_unlocked(fp)) != EOF && ch != '<') {
-            }
-            appended = stored = 0;
-        }
-    }
-    tag[stored] = '\0';
-    remove_leading_trailing(tag, " \t");
-}
+void xml_get_next_tag(FILE *fp, char *tag, int tag_size) { read_next_tag(StreamBytes{fp}, tag, tag_size); }
 
 void xml_get_contents(FILE *fp, char *contents, int contents_size)
 {
-    int ch, stored = 0;
-    while ((ch = getc_unlocked(fp)) != EOF) {
-        if (ch == '<') {
-            ungetc(ch, fp);
-            break;
-        }
-        if (stored < contents_size - 1)
-            contents[stored++] = static_cast<char>(ch);
-    }
-    contents[stored] = '\0';
-    remove_leading_trailing(contents, " \t");
+    read_tag_contents(StreamBytes{fp}, contents, contents_size);
 }

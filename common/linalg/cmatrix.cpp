@@ -23,15 +23,10 @@ int padded_width(int n)
 
 namespace {
 
-// The file in pieces, converted at once on several threads. A piece is a run of whole lines; it
-// is "clean" when nothing in it can reach past its own lines or print a message: no '/' (a block
-// comment may span lines), no NUL byte, no line near the length limit, no word that fails to
-// convert. Clean pieces give their entries in order; from the first piece that is not clean on,
-// the one-pass reader goes on from that piece's first byte, so whatever it prints, and every
-// line number and carried value, is just what one pass gives.
-
-// A MiB of entry lines a task: a matrix's pieces are all read before any is placed.
-constexpr size_t kPieceBytes = 1 << 20;
+// The file in clean pieces (stream/pieces.h), converted at once on several threads. Clean pieces
+// give their entries in order; from the first piece that is not clean on, the one-pass reader
+// goes on from that piece's first byte, so whatever it prints, and every line number and
+// carried value, is just what one pass gives.
 
 // The entries the one pass reads between two words to the meter.
 constexpr long long kEntriesPerLook = 4096;
@@ -53,13 +48,8 @@ void read_piece(Piece *p, char dtype)
     p->clean = clean_bytes(p->begin, p->size);
     if (!p->clean)
         return;
-    FILE *fp = fmemopen(const_cast<char *>(p->begin), p->size, "r");
-    if (!fp) {
-        p->clean = false;
-        return;
-    }
     LineReader r;
-    reader_init(&r, fp, COUNT_DATA_LINES, READ_QUIETLY);
+    reader_init(&r, memory_source(p->begin, p->size), COUNT_DATA_LINES, READ_QUIETLY);
     p->entries.reserve(p->size / 16);
     double re = 0, im = 0;
     while (next_data_line(&r)) {
@@ -69,8 +59,7 @@ void read_piece(Piece *p, char dtype)
             read_real_entry(&r, nullptr, 2, nullptr, &re);
         p->entries.push_back({re, im});
     }
-    p->clean = r.failed_words == 0 && !std::ferror(fp);
-    std::fclose(fp);
+    p->clean = r.failed_words == 0;
 }
 
 struct Placing {
@@ -101,10 +90,11 @@ bool read_in_pieces(FILE *fp, Placing *at)
     const int threads = thread_count();
     struct stat st;
     const long start = std::ftell(fp);
-    if (threads < 2 || start < 0 || fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) ||
+    // A stream with bytes before its own (standard input's saved head) is read in one pass.
+    if (threads < 2 || start < 0 || fp == stream_with_head || fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size - start <= pieces_from_bytes())
         return true;
-    const size_t piece = piece_bytes(kPieceBytes), batch = piece * static_cast<size_t>(threads);
+    const size_t piece = piece_bytes(PIECES_OF_MATRIX), batch = piece * static_cast<size_t>(threads);
     std::vector<char> buffer;
     size_t held = 0;     // bytes in buffer: the last batch's unfinished line, then the new ones
     long base = start;   // the file offset of buffer[0]
@@ -118,15 +108,11 @@ bool read_in_pieces(FILE *fp, Placing *at)
         // the stream for the caller to report.
         const bool at_end = got < wanted;
         const char *data = buffer.data();
+        std::vector<PieceSpan> spans;
+        const size_t pos = cut_pieces(data, held, piece, at_end, &spans);
         std::vector<Piece> pieces;
-        size_t pos = 0;
-        while (pos < held) {
-            size_t end = line_aligned_end(data, pos, held, piece, at_end);
-            if (end == pos)
-                break;  // an unfinished line waits for the next batch
-            pieces.push_back({data + pos, end - pos, false, {}});
-            pos = end;
-        }
+        for (const PieceSpan &span : spans)
+            pieces.push_back({data + span.begin, span.size, false, {}});
         if (pieces.empty()) {  // a batch without a line break is for the one pass
             std::fseek(fp, base, SEEK_SET);
             return true;

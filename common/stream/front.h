@@ -34,7 +34,8 @@ inline StreamInputs two_inputs(FILE *first, FILE *second, LineCount counting)
     return StreamInputs{{first, second}, 2, counting, false};
 }
 
-// A plain list of words: r[0].number counts its words, and the loop reads them from r[0].fp.
+// A plain list of words: r[0].number counts its words, and the loop reads them from r[0]'s bytes
+// (word_reader_on).
 inline StreamInputs word_list(FILE *list)
 {
     return StreamInputs{{list, nullptr}, 1, COUNT_DATA_LINES, true};

@@ -24,12 +24,6 @@ template <class T> struct Uninitialised : std::allocator<T> {
 };
 typedef std::vector<char, Uninitialised<char>> Bytes;
 
-// The buffer of each stream the ring opens over bytes in memory (a piece, held bytes, an output).
-constexpr size_t kMemoryStreamBuffer = 1 << 16;
-
-// Ends the run with "ERROR: No memory for the input.".
-[[noreturn]] void no_memory_for_input();
-
 // The one pass over each input's held bytes (none when held is null), then the rest of it, from
 // line numbers `number` on. Returns the first input's last line number.
 int one_pass(LineStream *s, std::vector<Bytes> *held, const int *number);

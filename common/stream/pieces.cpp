@@ -21,10 +21,21 @@ long long setting(const char *name, long long fallback)
 
 } // namespace
 
-size_t piece_bytes(size_t usual)
+// A MiB of entry lines a task: a matrix's pieces are all read before any is placed.
+constexpr size_t kMatrixPieceBytes = 1 << 20;
+// Half a MiB of one input is some twenty thousand lines, whose hand-over costs next to nothing
+// (a quarter of a MiB still left a tool with little work a line waiting on it), and the ring of all
+// threads' pieces with their outputs stays within a few tens of MiB: two inputs, or a plain list
+// (whose output is more than twice its size), take a quarter.
+constexpr size_t kOneInputPieceBytes = 1 << 19;
+constexpr size_t kTwoInputsPieceBytes = 1 << 18;
+
+size_t piece_bytes(PieceUse use)
 {
     static const long long bytes = setting("TALLY_PIECE_BYTES", 0);
-    return bytes > 0 ? static_cast<size_t>(bytes) : usual;
+    if (bytes > 0)
+        return static_cast<size_t>(bytes);
+    return use == PIECES_OF_MATRIX ? kMatrixPieceBytes : use == PIECES_OF_ONE_INPUT ? kOneInputPieceBytes : kTwoInputsPieceBytes;
 }
 
 // Fewer bytes than two pieces give nothing to share; at 3 MB the pieces already read twice as
@@ -61,12 +72,29 @@ size_t line_aligned_end(const char *data, size_t pos, size_t held, size_t piece,
     size_t end = held - pos < piece + piece / 2 ? held : pos + piece;
     if (end == held && at_end)
         return end;
-    const void *line_end = memrchr(data + pos, '\n', end - pos);
-    if (!line_end)
-        line_end = std::memchr(data + end, '\n', held - end);
-    if (!line_end)
+    // The last line break before end, else the first after it.
+    const char *line_end = data + end;
+    while (line_end > data + pos && line_end[-1] != '\n')
+        line_end--;
+    if (line_end > data + pos)
+        return static_cast<size_t>(line_end - data);
+    const void *after = std::memchr(data + end, '\n', held - end);
+    if (!after)
         return at_end ? held : pos;
-    return static_cast<size_t>(static_cast<const char *>(line_end) - data) + 1;
+    return static_cast<size_t>(static_cast<const char *>(after) - data) + 1;
+}
+
+size_t cut_pieces(const char *data, size_t held, size_t piece, bool at_end, std::vector<PieceSpan> *pieces)
+{
+    size_t pos = 0;
+    while (pos < held) {
+        size_t end = line_aligned_end(data, pos, held, piece, at_end);
+        if (end == pos)
+            break;  // an unfinished line waits for more bytes
+        pieces->push_back({pos, end - pos});
+        pos = end;
+    }
+    return pos;
 }
 
 size_t space_aligned_end(const char *data, size_t held, bool at_end)
@@ -81,31 +109,26 @@ size_t space_aligned_end(const char *data, size_t held, bool at_end)
 
 bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, LineTally *t)
 {
-    FILE *fp = fmemopen(const_cast<char *>(bytes), size, "r");
-    if (!fp)
-        return false;
     LineReader r;
+    reader_init(&r, memory_source(bytes, size), counting, READ_QUIETLY);
     if (most < 0) { // the words of a plain list
         WordReader w;
-        word_reader_init(&w, fp);
+        word_reader_on(&w, &r);
         t->numbered = t->data = 0;
         t->long_line = false;
         while (read_word(&w) != WORD_END)
             t->numbered++;
         t->end = size;
-        std::fclose(fp);
         return true;
     }
-    reader_init(&r, fp, counting, READ_QUIETLY);
     int first = r.number;
     t->data = 0;
     t->long_line = false;
     while (t->data < most && next_data_line(&r))
         t->data++;
     t->numbered = r.number - first;
-    long at = std::ftell(fp);
-    t->end = at < 0 ? size : static_cast<size_t>(at);
-    std::fclose(fp);
+    // Where the reader stands: a byte it put back is not read yet.
+    t->end = static_cast<size_t>(r.src.begin - bytes) - (r.src.pushed != EOF ? 1 : 0);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "io/dataline.h"
 
@@ -12,9 +13,16 @@
 // word that fails to convert (which the reader of the piece finds out). A clean piece read on
 // its own gives what one pass gives over those lines.
 
-// The size of a piece (`usual`, unless the test-only setting TALLY_PIECE_BYTES says), and the
+// What a piece is cut for; each has its size, all of them set in one place.
+enum PieceUse {
+    PIECES_OF_MATRIX,      // the matrix loader's entry lines
+    PIECES_OF_ONE_INPUT,   // a streaming tool's single input
+    PIECES_OF_TWO_INPUTS,  // a streaming tool's two inputs, or a plain list
+};
+
+// The size of a piece for `use` (unless the test-only setting TALLY_PIECE_BYTES says), and the
 // size of input from which pieces pay (TALLY_PIECES_FROM_BYTES).
-size_t piece_bytes(size_t usual);
+size_t piece_bytes(PieceUse use);
 long long pieces_from_bytes();
 
 // The part of clean_bytes that is found many bytes at a time: no '/' and no NUL byte.
@@ -28,6 +36,17 @@ bool clean_bytes(const char *s, size_t size);
 // more bytes come (at_end), a piece with no line break after its start ends with the data.
 // Returns pos when the piece's last line is unfinished: its end is not among the bytes yet.
 size_t line_aligned_end(const char *data, size_t pos, size_t held, size_t piece, bool at_end);
+
+// A piece as cut: its bytes, from data + begin, `size` of them.
+struct PieceSpan {
+    size_t begin, size;
+};
+
+// The one piece cutter: cuts the `held` bytes of data into line-aligned pieces of about `piece`
+// bytes (line_aligned_end), appends them to *pieces and returns where the last one ends: the
+// bytes after it are an unfinished line, to be read on. With piece = held the bytes are one
+// piece, up to their last line break.
+size_t cut_pieces(const char *data, size_t held, size_t piece, bool at_end, std::vector<PieceSpan> *pieces);
 
 // The end of all held bytes as a piece of a plain list: just past the last white space (isspace),
 // or all of them at_end; 0 when there is none.

@@ -15,6 +15,7 @@
 #include "base/threads.h"
 #include "stream/onepass.h"
 #include "stream/pieces.h"
+#include "stream/termsum.h"
 
 #if !defined(TALLY_NO_THREADS)
 #include <condition_variable>
@@ -29,29 +30,34 @@ namespace
 // More data lines than any count over bytes in memory can reach: a count with no bound.
 constexpr int kUncountedLines = 1 << 30;
 
-// The bytes of a piece as a stream, for the reader (and so the tool's loop) to read them as
-// they read a file.
-FILE *piece_stream(const Bytes &bytes)
+// The bytes of a piece, for the reader (and so the tool's loop) to read them as they read a file.
+ByteSource piece_source(const Bytes &bytes)
 {
-    return fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
+    return memory_source(bytes.data(), bytes.size());
 }
 
-ssize_t append_write(void *cookie, const char *buf, size_t size)
-{
-    Bytes *to = static_cast<Bytes *>(cookie);
-    to->insert(to->end(), buf, buf + size);
-    return static_cast<ssize_t>(size);
-}
+// A slot's output stream: its pieces' bytes collect in memory (open_memstream), each piece's from
+// the start of the buffer the ones before it grew, so that the buffer is made once a slot.
+struct PieceOutput {
+    FILE *fp = nullptr;    // opened by the first piece converted in the slot
+    char *bytes = nullptr; // the buffer (the stream sets it and size when flushed)
+    size_t size = 0;       // the bytes of the slot's last piece
 
-// Half a MiB of one input is some twenty thousand lines, whose hand-over costs next to nothing
-// (a quarter of a MiB still left a tool with little work a line waiting on it), and the ring of all
-// threads' pieces with their outputs stays within a few tens of MiB: two inputs, or a plain list
-// (whose output is more than twice its size), take a quarter.
-constexpr size_t kPieceBytes = 1 << 19;
-constexpr size_t kSharedPieceBytes = 1 << 18;
+    PieceOutput() = default;
+    // The stream knows where bytes and size are: only an output not yet opened may move.
+    PieceOutput(PieceOutput &&) noexcept {}
+    PieceOutput &operator=(PieceOutput &&) = delete;
+    ~PieceOutput()
+    {
+        if (fp)
+            std::fclose(fp);
+        std::free(bytes);
+    }
+};
+
 size_t stream_piece_bytes(const LineStream *s)
 {
-    return piece_bytes(s->inputs == 1 && !s->words ? kPieceBytes : kSharedPieceBytes);
+    return piece_bytes(s->inputs == 1 && !s->words ? PIECES_OF_ONE_INPUT : PIECES_OF_TWO_INPUTS);
 }
 
 // The second input is read ahead in line-aligned blocks, each counted on any thread at marks some
@@ -78,7 +84,8 @@ enum Stage { FREE, READING, READ, COUNTING, COUNTED, PAIRING, PAIRED, CONVERTING
 
 struct Slot {
     Stage stage = FREE;
-    Bytes in[2], out;
+    Bytes in[2];
+    PieceOutput out;
     std::vector<Span> second; // its part of the second input, until it is gathered into in[1]
     std::vector<unsigned char> carry;
     bool clean = false;   // in its bytes
@@ -156,7 +163,7 @@ void read_more(Ring *g, int i, size_t bytes)
     Bytes &v = g->unfinished[i];
     size_t held = v.size();
     v.resize(held + bytes);
-    size_t got = fread_unlocked(v.data() + held, 1, bytes, g->s->in[i]);
+    size_t got = read_stream(v.data() + held, bytes, g->s->in[i]);
     v.resize(held + got);
     g->at_end[i] = got < bytes;
     if (i == 0)
@@ -189,8 +196,9 @@ bool cut_more(Ring *g, int i, Bytes *to)
     to->clear();
     if (held.empty())
         return true;
+    std::vector<PieceSpan> one;
     size_t end = g->s->words ? space_aligned_end(held.data(), held.size(), g->at_end[i])
-                             : line_aligned_end(held.data(), 0, held.size(), held.size(), g->at_end[i]);
+                             : cut_pieces(held.data(), held.size(), held.size(), g->at_end[i], &one);
     take_front(&held, end > 0 ? end : held.size(), to);
     return end > 0;
 }
@@ -386,23 +394,19 @@ void convert_piece(const Ring *g, Slot *slot)
 {
     const LineStream *s = g->s;
     gather_second(slot);
-    slot->out.clear();
     slot->carry = g->start_carry;
-    FILE *in[2] = {nullptr, nullptr};
-    bool opened = true;
-    for (int i = 0; i < s->inputs; i++)
-        opened = (in[i] = piece_stream(slot->in[i])) != nullptr && opened;
-    cookie_io_functions_t io = {nullptr, append_write, nullptr, nullptr};
-    FILE *out = fopencookie(&slot->out, "w", io);
-    if (!opened || !out) {
+    PieceOutput *o = &slot->out;
+    if (!o->fp)
+        o->fp = open_memstream(&o->bytes, &o->size);
+    FILE *out = o->fp;
+    if (!out || std::fseek(out, 0, SEEK_SET) != 0) {
         slot->printed = true; // done again in order
     } else {
-        std::setvbuf(out, nullptr, _IOFBF, kMemoryStreamBuffer);
         TypedFile record = g->out;
         record.fp = out;
         LineReader r[2];
         for (int i = 0; i < s->inputs; i++) {
-            reader_init(&r[i], in[i], s->counting);
+            reader_init(&r[i], piece_source(slot->in[i]), s->counting);
             r[i].number = slot->base[i];
         }
         messages_hold_in_thread(true);
@@ -411,11 +415,7 @@ void convert_piece(const Ring *g, Slot *slot)
         slot->printed = messages_came_in_thread() || std::ferror(out) || !went_on;
         messages_hold_in_thread(false);
     }
-    for (int i = 0; i < s->inputs; i++)
-        if (in[i])
-            std::fclose(in[i]);
-    if (out)
-        std::fclose(out);
+
 }
 
 // Puts a converted piece into the output in its turn; a piece that printed is done again here,
@@ -424,23 +424,20 @@ void write_piece(Ring *g, Slot *slot)
 {
     LineStream *s = g->s;
     if (slot->printed) {
-        FILE *in[2] = {nullptr, nullptr};
         LineReader r[2];
         for (int i = 0; i < s->inputs; i++) {
-            if (!(in[i] = piece_stream(slot->in[i])))
-                no_memory_for_input();
-            reader_init(&r[i], in[i], s->counting);
+            reader_init(&r[i], piece_source(slot->in[i]), s->counting);
             r[i].number = slot->base[i];
         }
         g->ended = !s->loop(r, s->out, s->carry, s->tool);
-        for (int i = 0; i < s->inputs; i++) {
-            std::fclose(in[i]);
+        for (int i = 0; i < s->inputs; i++)
             g->number[i] = r[i].number;
-        }
         return;
     }
-    if (!slot->out.empty())
-        fwrite_unlocked(slot->out.data(), 1, slot->out.size(), s->out->fp);
+    if (slot->out.size > 0) {
+        stream_write(slot->out.bytes, slot->out.size, s->out->fp);
+        settle_terms(s->out->fp);
+    }
     if (slot->lines[0] > 0 && s->carry_size > 0)
         std::memcpy(s->carry, slot->carry.data(), s->carry_size);
     for (int i = 0; i < s->inputs; i++)

@@ -22,7 +22,7 @@ struct LineStream {
     int inputs;         // 1 or 2
     TypedFile *out;     // the output record; its stream gets every byte in order
     LineCount counting; // how the inputs' lines are numbered
-    bool words; // a plain list: cut at white space, r[0].number counts its words, the loop reads r[0].fp
+    bool words; // a plain list: cut at white space, r[0].number counts its words, the loop reads r[0]'s words (word_reader_on)
     LineLoop loop;
     const void *tool; // what the loop reads of the tool (its frame, its options), never written
     void *carry;      // the loop's carried values (plain bytes): in at the start, out at the end

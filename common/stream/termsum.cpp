@@ -1,6 +1,7 @@
 #include "stream/termsum.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/fatal.h"
@@ -8,11 +9,19 @@
 namespace
 {
 
+// The one term sum open: its stream collects the terms in memory (open_memstream), and every
+// so often they are added up and the stream goes back to its start, so that it holds at most
+// about kTermBytes of them.
 struct TermSum {
+    FILE *fp;
+    char *bytes;
+    size_t size;
     ComplexNum *sum;
-    unsigned char part[sizeof(ComplexNum)]; // a term cut between two writes
-    size_t held;
 };
+
+TermSum open_sum = {nullptr, nullptr, 0, nullptr};
+
+constexpr size_t kTermBytes = 1 << 16;
 
 // sum->re + term.re and sum->im + term.im, the sum first as written: where both are not numbers
 // the sum's stays. A compiler puts an addition's operands either way round, and the processor
@@ -23,51 +32,58 @@ void add_term(ComplexNum *sum, const ComplexNum &term)
     sum->im = std::isnan(sum->im) ? sum->im : sum->im + term.im;
 }
 
-ssize_t add_terms(void *cookie, const char *buf, size_t size)
+// Adds up the whole terms collected and starts the stream again from its start.
+void add_terms(TermSum *t)
 {
-    const size_t whole = size;
-    TermSum *t = static_cast<TermSum *>(cookie);
-    // Whole terms straight from the bytes while none is cut.
-    for (; t->held == 0 && size >= sizeof(ComplexNum);
-         buf += sizeof(ComplexNum), size -= sizeof(ComplexNum)) {
+    if (std::fflush(t->fp) != 0)
+        fatal("ERROR: No memory for the input.");
+    size_t whole = t->size / sizeof(ComplexNum) * sizeof(ComplexNum);
+    for (size_t at = 0; at < whole; at += sizeof(ComplexNum)) {
         ComplexNum term;
-        std::memcpy(&term, buf, sizeof term);
+        std::memcpy(&term, t->bytes + at, sizeof term);
         add_term(t->sum, term);
     }
-    for (size_t n = size; n > 0;) {
-        size_t take = sizeof t->part - t->held < n ? sizeof t->part - t->held : n;
-        std::memcpy(t->part + t->held, buf, take);
-        t->held += take;
-        buf += take;
-        n -= take;
-        if (t->held == sizeof t->part) {
-            ComplexNum term;
-            std::memcpy(&term, t->part, sizeof term);
-            add_term(t->sum, term);
-            t->held = 0;
-        }
-    }
-    return static_cast<ssize_t>(whole);
-}
-
-int close_terms(void *cookie)
-{
-    delete static_cast<TermSum *>(cookie);
-    return 0;
+    // A term cut between two writes stays, at the start.
+    size_t part = t->size - whole;
+    char cut[sizeof(ComplexNum)];
+    std::memcpy(cut, t->bytes + whole, part);
+    std::fseek(t->fp, 0, SEEK_SET);
+    std::fwrite(cut, 1, part, t->fp);
 }
 
 } // namespace
 
-// The buffer of a term sum's stream: terms are added up a buffer at a time.
-constexpr size_t kTermBuffer = 1 << 16;
-
 FILE *open_term_sum(ComplexNum *sum)
 {
-    TermSum *t = new TermSum{sum, {}, 0};
-    cookie_io_functions_t io = {nullptr, add_terms, nullptr, close_terms};
-    FILE *fp = fopencookie(t, "w", io);
-    if (!fp)
+    open_sum = {nullptr, nullptr, 0, sum};
+    open_sum.fp = open_memstream(&open_sum.bytes, &open_sum.size);
+    if (!open_sum.fp)
         fatal("ERROR: No memory for the input.");
-    std::setvbuf(fp, nullptr, _IOFBF, kTermBuffer);
-    return fp;
+    return open_sum.fp;
+}
+
+void settle_terms(FILE *fp)
+{
+    if (fp != open_sum.fp || std::ftell(fp) < static_cast<long>(kTermBytes))
+        return;
+    add_terms(&open_sum);
+}
+
+void put_term_slowly(FILE *fp, ComplexNum term)
+{
+    settle_terms(fp);
+    if (!put_term_in_buffer(fp, term))
+        std::fwrite(&term, sizeof term, 1, fp);
+}
+
+void close_term_sum(FILE *fp)
+{
+    if (fp == open_sum.fp) {
+        add_terms(&open_sum);
+        std::fclose(fp);
+        std::free(open_sum.bytes);
+        open_sum = {nullptr, nullptr, 0, nullptr};
+        return;
+    }
+    std::fclose(fp);
 }

@@ -7,19 +7,19 @@
 
 #include "base/sizes.h"
 #include "kernels/vectorform.h"
-#include "text/streamwindow.h"
+#include "text/bytesource.h"
 
-// Lines and runs of bytes taken straight from a stream's read buffer, many bytes at a time.
-// The two below run for every line and every word: they are defined here, so that they are
-// compiled into their callers' loops.
+// Lines and runs of bytes taken straight from a reader's window (StreamBytes or SourceBytes,
+// text/bytesource.h), many bytes at a time. The two below run for every line and every word:
+// they are defined here, so that they are compiled into their callers' loops.
 
-// Copies the bytes at the front of fp's read buffer that come before the first stop1 or stop2
-// (at most room of them) to out and returns their number, leaving them in the stream; 0 where
-// the buffer cannot be seen. Bytes may be stored past the run, never past out + room.
-inline int copy_bytes_before(FILE *fp, char *out, int room, char stop1, char stop2)
+// Copies the bytes at the front of the window that come before the first stop1 or stop2 (at
+// most room of them) to out and returns their number, leaving them unread; 0 where the window is
+// empty (a stream's buffer that cannot be seen). Bytes may be stored past the run, never past
+// out + room.
+template <class Bytes> inline int copy_bytes_before(Bytes from, char *out, int room, char stop1, char stop2)
 {
-#ifdef TALLY_STREAM_BUFFERS
-    BufferedBytes in = read_buffer(fp);
+    BufferedBytes in = from.window();
     if (room <= 0 || in.begin == in.end)
         return 0;
     const char *begin = in.begin, *end = in.end;
@@ -57,40 +57,32 @@ inline int copy_bytes_before(FILE *fp, char *out, int room, char stop1, char sto
     for (; q < end && *q != stop1 && *q != stop2; q++)
         out[q - begin] = *q;
     return static_cast<int>(q - begin);
-#else
-    (void)fp;
-    (void)out;
-    (void)room;
-    (void)stop1;
-    (void)stop2;
-    return 0;
-#endif
 }
 
-// copy_bytes_before, and the bytes copied are taken from the stream.
-inline int take_bytes_before(FILE *fp, char *out, int room, char stop1, char stop2)
+// copy_bytes_before, and the bytes copied are taken from the window.
+template <class Bytes> inline int take_bytes_before(Bytes b, char *out, int room, char stop1, char stop2)
 {
-    int n = copy_bytes_before(fp, out, room, stop1, stop2);
+    int n = copy_bytes_before(b, out, room, stop1, stop2);
     if (n > 0)
-        read_buffer_advance(fp, read_buffer(fp).begin + n);
+        b.advance(b.window().begin + n);
     return n;
 }
 
-// The common line of a data file, taken before anything else: whole in fp's read buffer, its
+// The common line of a data file, taken before anything else: whole in the window, its
 // line break there too, no '/' (which may open a comment), no CR to drop, and no leading blank or
 // '!' that would call for the comment test. Copies it to line (as copy_bytes_before, at most
-// limit - 1 bytes), takes it and its line break from the stream and returns its length, with no
-// terminator written; any other line is left in the stream untouched, and the result is -1.
-inline int take_plain_line(FILE *fp, char *line, int limit)
+// limit - 1 bytes), takes it and its line break and returns its length, with no terminator
+// written; any other line is left unread, and the result is -1.
+template <class Bytes> inline int take_plain_line(Bytes b, char *line, int limit)
 {
-    if (feof_unlocked(fp) || ferror_unlocked(fp))
+    if (b.at_eof() || b.failed())
         return -1;
-    int n = copy_bytes_before(fp, line, limit - 1, '\n', '/');
-    BufferedBytes in = read_buffer(fp);
+    int n = copy_bytes_before(b, line, limit - 1, '\n', '/');
+    BufferedBytes in = b.window();
     if (n == 0 || in.end - in.begin <= n || in.begin[n] != '\n' || line[n - 1] == '\r' || line[0] == ' ' ||
         line[0] == '\t' || line[0] == '!')
         return -1;
-    read_buffer_advance(fp, in.begin + n + 1);
+    b.advance(in.begin + n + 1);
     return n;
 }
 
@@ -102,16 +94,15 @@ constexpr int kMarkedLineSize = 64;
 // of *nuls when it is a NUL byte, and the terminator's bit (n) of *nuls too; bits past it are 0.
 // Each delimiter that directly follows a word byte (neither delimiter nor NUL) is then stored
 // as a NUL already, as the word split would store it. *nuls is 0 for any other line.
-inline int take_marked_line(FILE *fp, char *line, int limit, uint64_t *delims, uint64_t *nuls)
+template <class Bytes> inline int take_marked_line(Bytes b, char *line, int limit, uint64_t *delims, uint64_t *nuls)
 {
     *nuls = 0;
-#if defined(TALLY_STREAM_BUFFERS) && defined(TALLY_VECTOR_CODE)
+#if defined(TALLY_VECTOR_CODE)
     static_assert(kDataDelims[0] == ' ' && kDataDelims[1] == '\t' && kDataDelims[2] == ',' &&
                       kDataDelims[3] == '(' && kDataDelims[4] == ')' && kDataDelims[5] == '\0',
                   "the vector loop knows the delimiters");
-    BufferedBytes in = read_buffer(fp);
-    if (in.end - in.begin >= kMarkedLineSize && limit > kMarkedLineSize && !feof_unlocked(fp) &&
-        !ferror_unlocked(fp)) {
+    BufferedBytes in = b.window();
+    if (in.end - in.begin >= kMarkedLineSize && limit > kMarkedLineSize && !b.at_eof() && !b.failed()) {
         const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), comma = _mm_set1_epi8(','),
                       open = _mm_set1_epi8('('), one = _mm_set1_epi8(1), zero = _mm_setzero_si128(),
                       newline = _mm_set1_epi8('\n'), slash = _mm_set1_epi8('/');
@@ -142,7 +133,7 @@ inline int take_marked_line(FILE *fp, char *line, int limit, uint64_t *delims, u
                 if (n == 0 || in.begin[n] != '\n' || in.begin[n - 1] == '\r' || in.begin[0] == ' ' ||
                     in.begin[0] == '\t' || in.begin[0] == '!')
                     return -1;
-                read_buffer_advance(fp, in.begin + n + 1);
+                b.advance(in.begin + n + 1);
                 uint64_t before = (uint64_t{1} << n) - 1;
                 *delims = d & before;
                 *nuls = (z & before) | uint64_t{1} << n;
@@ -154,7 +145,7 @@ inline int take_marked_line(FILE *fp, char *line, int limit, uint64_t *delims, u
     (void)delims;
 #endif
     // A longer line, or no vector unit: taken unmarked.
-    int n = take_plain_line(fp, line, limit);
+    int n = take_plain_line(b, line, limit);
     if (n >= 0)
         line[n] = '\0';
     return n;

@@ -579,13 +579,13 @@ struct OutBuffer {
     void put_text(char *s, size_t n, bool nul_inside)
     {
         if (nul_inside) {
-            if (fwrite_unlocked(s, 1, n, fp) != n)
+            if (stream_write(s, n, fp) != n)
                 failed = true;
             return;
         }
         char kept = s[n];
         s[n] = '\0';
-        if (fputs_unlocked(s, fp) == EOF)
+        if (stream_puts(s, fp) == EOF)
             failed = true;
         s[n] = kept;
     }

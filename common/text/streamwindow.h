@@ -1,6 +1,7 @@
 #ifndef TALLY_TEXT_STREAMWINDOW_H
 #define TALLY_TEXT_STREAMWINDOW_H
 
+#include <cstddef>
 #include <cstdio>
 
 // The window onto the C library's stream buffers: the only file of the library that knows its
@@ -63,6 +64,62 @@ inline void write_buffer_advance(FILE *fp, char *to)
 #else
     (void)fp;
     (void)to;
+#endif
+}
+
+// The stream calls the library makes on its hot paths: the C library's unlocked forms where it
+// has them (the tools read and write on one thread), else ISO C's.
+inline bool stream_at_eof(FILE *fp)
+{
+#ifdef TALLY_STREAM_BUFFERS
+    return feof_unlocked(fp) != 0;
+#else
+    return std::feof(fp) != 0;
+#endif
+}
+
+inline bool stream_failed(FILE *fp)
+{
+#ifdef TALLY_STREAM_BUFFERS
+    return ferror_unlocked(fp) != 0;
+#else
+    return std::ferror(fp) != 0;
+#endif
+}
+
+inline int stream_getc(FILE *fp)
+{
+#ifdef TALLY_STREAM_BUFFERS
+    return getc_unlocked(fp);
+#else
+    return std::getc(fp);
+#endif
+}
+
+inline size_t stream_read(void *to, size_t size, FILE *fp)
+{
+#ifdef TALLY_STREAM_BUFFERS
+    return fread_unlocked(to, 1, size, fp);
+#else
+    return std::fread(to, 1, size, fp);
+#endif
+}
+
+inline size_t stream_write(const void *from, size_t size, FILE *fp)
+{
+#ifdef TALLY_STREAM_BUFFERS
+    return fwrite_unlocked(from, 1, size, fp);
+#else
+    return std::fwrite(from, 1, size, fp);
+#endif
+}
+
+inline int stream_puts(const char *s, FILE *fp)
+{
+#ifdef TALLY_STREAM_BUFFERS
+    return fputs_unlocked(s, fp);
+#else
+    return std::fputs(s, fp);
 #endif
 }
 

@@ -261,6 +261,10 @@ TEST(Pipes, SameBytesAsFiles)
     const std::string cpx = kCpx + "3 4\n1 0\n0 -2\n";
     const std::string vec = kReal + "0 1\n1 2\n";
     const std::string bare = "0 7\n1 8\n2 9\n";  // no header: a real vector, its first line kept
+    // Longer than standard input's head is held in memory: the rest is read again from disk.
+    std::string long_bare;
+    for (int i = 0; i < 300000; i++)
+        long_bare += std::to_string(i) + " " + std::to_string(i % 97) + ".25\n";
     const std::string m22 = kM22 + "0 0 4\n0 1 7\n1 0 2\n1 1 6\n";
     const std::vector<PipeCase> cases = {
         {"modulus", {{"p", cpx}}, {"p", "o"}, {"-"}},
@@ -271,6 +275,7 @@ TEST(Pipes, SameBytesAsFiles)
         {"quadrature", {{"p", cpx}}, {"p", "o"}, {"-", "-"}},
         {"complex", {{"p", vec}}, {"p", "o"}, {"-"}},
         {"complex", {{"p", bare}}, {"p", "o"}, {"-"}},
+        {"complex", {{"p", long_bare}}, {"p", "o"}, {"-"}},
         {"complex", {{"p", "0 1\n" + std::string(600, '5') + "\n"}}, {"p", "o"}, {"-"}, "", 2},
         {"zipscale", {{"p", vec}, {"b", vec}}, {"p", "b", "o"}, {"-", "b"}},
         {"zipscale", {{"a", vec}, {"p", bare.substr(0, 8)}}, {"a", "p", "o"}, {"a", "-", "-"}},
@@ -294,6 +299,7 @@ TEST(Pipes, SameBytesAsFiles)
         {"packlist", {{"p", "0 1.5\n1 2\n"}}, {"-i", "p", "o"}, {"-i", "-", "-"}},
         {"unpacklist", {{"p", cpx}}, {"p", "o"}, {"-"}},
         {"unpacklist", {{"p", bare}}, {"p", "o"}, {"-"}},
+        {"unpacklist", {{"p", long_bare}}, {"p", "o"}, {"-"}},
         {"ringplot", {}, {"o"}, {"-"}},
         {"keyin", {}, {"o"}, {"-"}, "v 2 r 1.5 x y z\n", 2},
         {"keyin", {}, {"o"}, {"-"}, "m 1 2 c 1 2 3 4\n"},

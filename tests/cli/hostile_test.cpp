@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,23 @@ TEST(Hostile, PipesAsInput)
             EXPECT_EQ(read_file(path), run.out_bytes);
         remove_tree(dir);
     }
+}
+
+// A long standard input without a header, from a pipe, is read again from its first byte: the
+// same entries as from the file, in memory no larger than a short one needs.
+TEST(Hostile, LongHeaderlessStandardInputFromAPipe)
+{
+    std::string dir = make_temp_dir();
+    std::string data;
+    for (int k = 0; k < 400000; k++)
+        data += std::to_string(k) + " " + std::to_string(k % 89) + ".5\n";
+    write_file(dir + "/in", data);
+    RunResult file = run_tool("complex", {"in", "want"}, dir);
+    std::string cmd = "cd '" + dir + "' && cat in | '" + std::string(TOOL_DIR) + "/complex' - got >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(file.status, 0);
+    EXPECT_EQ(read_file(dir + "/got"), read_file(dir + "/want"));
+    remove_tree(dir);
 }
 
 // A file removed while it is read keeps its data until it is closed: the whole of it is used.

@@ -1,5 +1,5 @@
-// The stream of terms adds them in their order as sum plus term, a term cut between two writes
-// as well as a whole one: where the sum and a term are both not numbers, the sum's NaN stays.
+// The stream of terms adds them in their order as sum plus term, however they were written:
+// where the sum and a term are both not numbers, the sum's NaN stays.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,17 +19,19 @@ bool same_bits(double x, double y)
     return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
-// The sum of the terms written `chunk` bytes at a time, each write flushed on its own.
-ComplexNum sum_of(const std::vector<ComplexNum> &terms, size_t chunk)
+// The sum of the terms, then of enough zeros that the stream adds up on the way, written `chunk`
+// bytes at a time, the stream asked to settle after each write.
+ComplexNum sum_of(std::vector<ComplexNum> terms, size_t chunk)
 {
+    terms.resize(terms.size() + 5000, ComplexNum{0, 0});
     ComplexNum sum = {0, 0};
     FILE *fp = open_term_sum(&sum);
     std::string bytes(reinterpret_cast<const char *>(terms.data()), terms.size() * sizeof(ComplexNum));
     for (size_t at = 0; at < bytes.size(); at += chunk) {
         std::fwrite(bytes.data() + at, 1, std::min(chunk, bytes.size() - at), fp);
-        std::fflush(fp);
+        settle_terms(fp);
     }
-    std::fclose(fp);
+    close_term_sum(fp);
     return sum;
 }
 

@@ -31,7 +31,7 @@ struct Carry {
 static bool convert(LineReader *r, TypedFile *out, Carry *c, const Options *o)
 {
     WordReader list;
-    word_reader_init(&list, r->fp);
+    word_reader_on(&list, r);
     char text[kNumTextSize + 1];
     for (WordResult got; (got = read_word(&list)) != WORD_END;) {
         if (got != WORD_OK || !scan_double_word(list.word, &c->value)) {

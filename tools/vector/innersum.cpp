@@ -109,7 +109,7 @@ int main(int argc, char **argv)
     ComplexNum sum = {0, 0};
     TypedFile terms = {0, 0, a->dtype, open_term_sum(&sum)};
     stream_lines<convert>(two_inputs(a->fp, b->fp, COUNT_FILE_LINES), &terms, &f, &carry);
-    std::fclose(terms.fp);
+    close_term_sum(terms.fp);
 
     if (a->dtype == 'C')
         out_printf(stdout, "\n Dot Product = (%e, %e)\n\n", sum.re, sum.im);
