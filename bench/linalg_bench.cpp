@@ -96,8 +96,8 @@ std::vector<double> matrix_rows(int n, bool complex, long long extra)
     return rows;
 }
 
-// INVERT_CMATRIX and DET_CMATRIX (real_determinant for a real matrix) alone: n, complex (0/1),
-// threads.
+// INVERT_CMATRIX and DET_CMATRIX (invert_real_matrix and real_determinant for a real matrix)
+// alone: n, complex (0/1), threads.
 void BM_Invert(benchmark::State &state)
 {
     int n = static_cast<int>(state.range(0));
@@ -109,7 +109,11 @@ void BM_Invert(benchmark::State &state)
         state.PauseTiming();
         work = start;
         state.ResumeTiming();
-        INVERT_CMATRIX("gridrecip", work.data(), n, inverse_row.data());
+        // What gridrecip runs: a real matrix goes the real way.
+        if (state.range(1) != 0)
+            INVERT_CMATRIX("gridrecip", work.data(), n, inverse_row.data());
+        else
+            invert_real_matrix("gridrecip", work.data(), n, inverse_row.data());
         benchmark::DoNotOptimize(inverse_row.data());
     }
     set_thread_count(0);
@@ -137,8 +141,8 @@ void BM_Det(benchmark::State &state)
     set_thread_count(0);
 }
 
-// n, complex, threads: every size of LINALG_SIZES (default 1000 2000 3000) and kind on one thread
-// and on all, and the speed-up curve at n = LINALG_CURVE (default 2000, real); "all" is what
+// n, complex, threads: every size of LINALG_SIZES (default 1000 2000 3000) and kind on one thread,
+// on two and on all, and the speed-up curve at n = LINALG_CURVE (default 2000, real); "all" is what
 // thread_count() gives (OMP_NUM_THREADS, else the processors this process may run on).
 void elimination_args(benchmark::internal::Benchmark *b)
 {
@@ -147,7 +151,7 @@ void elimination_args(benchmark::internal::Benchmark *b)
     int all = thread_count(), at = curve ? std::atoi(curve) : 2000;
     for (int n; in >> n;)
         for (int complex : {0, 1})
-            for (int threads : {1, all})
+            for (int threads : {1, 2, all})
                 b->Args({n, complex, threads});
     for (int threads : {1, 2, 4, 8, all})
         b->Args({at, 0, threads});

@@ -340,6 +340,34 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_steps_on(double 
     }
 }
 
+// The same for a real row: thirty-two entries in registers while the steps pass over them.
+template <int kWides>
+__attribute__((target("avx2"), always_inline)) inline void
+avx2_real_steps_on(double *x, const double *const *p, const double *m, int steps, int j)
+{
+    Wide r[kWides];
+    for (int k = 0; k < kWides; k++)
+        std::memcpy(&r[k], x + j + 4 * k, sizeof(Wide));
+    for (int s = 0; s < steps; s++) {
+        const Wide vm = {m[s], m[s], m[s], m[s]};
+        const double *a = p[s] + j;
+        for (int k = 0; k < kWides; k++)
+            r[k] = r[k] - vm * wide_at(a + 4 * k);
+    }
+    for (int k = 0; k < kWides; k++)
+        std::memcpy(x + j + 4 * k, &r[k], sizeof(Wide));
+}
+
+__attribute__((target("avx2"))) void avx2_real_subtract_steps(double *x, const double *const *p,
+                                                              const double *m, int steps, int w)
+{
+    int j = 0;
+    for (; j + 32 <= w; j += 32)
+        avx2_real_steps_on<8>(x, p, m, steps, j);
+    for (; j < w; j += 4)
+        avx2_real_steps_on<1>(x, p, m, steps, j);
+}
+
 __attribute__((target("avx2"))) void avx2_subtract_steps(double *x_re, double *x_im, const double *const *p_re,
                                                            const double *const *p_im, const ComplexNum *m,
                                                            int steps, int w)
@@ -417,4 +445,16 @@ RowPeak real_row_subtract_peak(double *x, const double *p, double m, int w, int 
 void real_row_divide(double *x, double f, double r, int w)
 {
     baseline_real_divide(x, f, r, w);
+}
+
+void real_row_subtract_steps(double *x, const double *const *p, const double *m, int steps, int w)
+{
+#ifdef TALLY_VECTOR_CODE
+    if (wide_form_in_use()) {
+        avx2_real_subtract_steps(x, p, m, steps, w);
+        return;
+    }
+#endif
+    for (int s = 0; s < steps; s++)
+        baseline_real_subtract(x, p[s], m[s], w);
 }

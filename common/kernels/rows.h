@@ -45,4 +45,8 @@ RowPeak real_row_subtract_peak(double *x, const double *p, double m, int w, int 
 // x = x * f * r over w entries, the product taken left to right.
 void real_row_divide(double *x, double f, double r, int w);
 
+// x = x - m[s] * p[s] over w entries for s = 0 .. steps-1 in that order, as if the subtraction
+// ran once a step.
+void real_row_subtract_steps(double *x, const double *const *p, const double *m, int steps, int w);
+
 #endif

@@ -33,6 +33,14 @@ constexpr int kMaxBlock = 64;
 // the block's pivot rows stays in the second-level cache while the rows of a thread pass by.
 constexpr int kStretch = 256;
 
+// For tests of the tools: TALLY_COMPLEX_ELIMINATION set makes a real matrix take the complex
+// elimination as it would where the real one gives up, which gives the same bytes.
+bool complex_forced()
+{
+    static const bool forced = std::getenv("TALLY_COMPLEX_ELIMINATION") != nullptr;
+    return forced;
+}
+
 int tasks_for(long long entries)
 {
     long long t = entries / share_entries.load(std::memory_order_relaxed);
@@ -93,24 +101,143 @@ struct WorkRow {
     int right_from;
 };
 
+// The arithmetic of the eliminations' steps on complex rows (real parts, then imaginary parts).
+struct ComplexSteps {
+    int w;
+    // The doubles of a row.
+    int len() const { return 2 * w; }
+    double first_modulus(const double *row) const { return modulus_of(row[0], row[w]); }
+    RowPeak peak(const double *row, int n) const { return row_peak(row, row + w, n); }
+    ComplexNum entry(const double *row, int col) const { return {row[col], row[w + col]}; }
+    bool usable(const Pivot &) const { return true; }
+    bool divide(double *row, ComplexNum p, int) const
+    {
+        row_divide(row, row + w, p.re, p.im, 1 / (p.im * p.im + p.re * p.re), w);
+        return true;
+    }
+    RowPeak subtract_peak(double *row, const double *pivot, ComplexNum m, int n) const
+    {
+        return row_subtract_peak(row, row + w, pivot, pivot + w, m, w, n);
+    }
+    bool multiply(ComplexNum *d, ComplexNum p) const
+    {
+        double next_dr = p.re * d->re - p.im * d->im;
+        d->im = d->im * p.re + p.im * d->re;
+        d->re = next_dr;
+        return true;
+    }
+    WideComplex wide_multiply(WideComplex d, ComplexNum p) const
+    {
+        WideNumber f = wide_of(p.re), g = wide_of(p.im);
+        return {wide_add(wide_mul(f, d.re), wide_negate(wide_mul(g, d.im))),
+                wide_add(wide_mul(d.im, f), wide_mul(g, d.re))};
+    }
+    // m less factor f times the entry in column q of a pivot row.
+    ComplexNum carry(ComplexNum m, ComplexNum f, const double *pivot, int q) const
+    {
+        double a = pivot[q], c = pivot[w + q];
+        return {m.re - (f.re * a - f.im * c), m.im - (c * f.re + a * f.im)};
+    }
+    // Columns c .. c+len-1 of a row less the given pivot rows times their factors, in turn.
+    void subtract_steps(double *row, const double *const *pivot, const ComplexNum *m, int steps, int c,
+                        int len) const
+    {
+        const double *p_re[kMaxBlock], *p_im[kMaxBlock];
+        for (int s = 0; s < steps; s++) {
+            p_re[s] = pivot[s] + c;
+            p_im[s] = pivot[s] + w + c;
+        }
+        row_subtract_steps(row + c, row + w + c, p_re, p_im, m, steps, len);
+    }
+    // Whether entry l of a row is the unit an inverse row's work row ends with.
+    bool unit(const double *row, int l) const { return row[l] >= 0.9999 && std::fabs(row[w + l]) <= 0.0001; }
+};
+
+// The same steps on real rows, for a matrix whose imaginary parts are zeros. While every value
+// stays finite, each complex operation on such entries gives the real operation's value in its
+// real part and a zero of some sign in its imaginary part: the two parts of a product or a sum
+// differ from the real ones by zeros only, and a zero's sign changes no nonzero result, no
+// square and so no pivot. The real values are then the same bits wherever they are not zero.
+// Where that could break, the steps give up: a square too large to hold (an entry that may
+// overflow next), a reciprocal of the pivot's square that overflows, a divided pivot row that
+// overflows, a running product that overflows or reaches zero (whose sign alone could differ)
+// where the plain product is wanted. A pivot whose square is not a normal double gives up too,
+// so the reciprocal of its square is a plain finite number.
+struct RealSteps {
+    int w;
+    int len() const { return w; }
+    // Whether the plain product is wanted; where only the wide one is, its range is no reason to
+    // give up.
+    bool plain;
+    double first_modulus(const double *row) const { return modulus_of(row[0], 0); }
+    RowPeak peak(const double *row, int n) const { return real_row_peak(row, n); }
+    ComplexNum entry(const double *row, int col) const { return {row[col], 0}; }
+    // The pivot has the largest square of every row left: a finite one bounds them all.
+    bool usable(const Pivot &p) const
+    {
+        double square = p.modulus * p.modulus;
+        return std::isfinite(p.modulus) && square >= DBL_MIN && square <= DBL_MAX;
+    }
+    bool divide(double *row, ComplexNum p, int n) const
+    {
+        double r = 1 / (p.re * p.re);
+        if (!std::isfinite(r))
+            return false;
+        real_row_divide(row, p.re, r, w);
+        for (int j = 0; j < n; j++)
+            if (!std::isfinite(row[j]))
+                return false;
+        return true;
+    }
+    RowPeak subtract_peak(double *row, const double *pivot, ComplexNum m, int n) const
+    {
+        return real_row_subtract_peak(row, pivot, m.re, w, n);
+    }
+    bool multiply(ComplexNum *d, ComplexNum p) const
+    {
+        d->re = p.re * d->re;
+        return !plain || (std::isfinite(d->re) && d->re != 0);
+    }
+    WideComplex wide_multiply(WideComplex d, ComplexNum p) const
+    {
+        return {wide_mul(wide_of(p.re), d.re), d.im};
+    }
+    ComplexNum carry(ComplexNum m, ComplexNum f, const double *pivot, int q) const
+    {
+        return {m.re - f.re * pivot[q], 0};
+    }
+    void subtract_steps(double *row, const double *const *pivot, const ComplexNum *m, int steps, int c,
+                        int len) const
+    {
+        const double *p[kMaxBlock];
+        double f[kMaxBlock];
+        for (int s = 0; s < steps; s++) {
+            p[s] = pivot[s] + c;
+            f[s] = m[s].re;
+        }
+        real_row_subtract_steps(row + c, p, f, steps, len);
+    }
+    bool unit(const double *row, int l) const { return row[l] >= 0.9999; }
+};
+
 // Applies the updates of steps from .. to-1 of the block that starts at `first` to columns
 // c .. c+len-1 of one half of a row.
-void catch_up(double *half, int width, const WorkRow &row, int from, int to, int first, double *const *panel, int c,
-              int len)
+template <class Steps>
+void catch_up(const Steps &steps, double *half, const WorkRow &row, int from, int to, int first,
+              double *const *panel, int c, int len)
 {
-    const double *p_re[kMaxBlock], *p_im[kMaxBlock];
+    const double *p[kMaxBlock];
     ComplexNum m[kMaxBlock];
     int k = 0;
     for (int s = from; s < to; s++) {
         ComplexNum f = row.factor[s - first];
         if (f.re != 0 || f.im != 0) {
-            p_re[k] = panel[s - first] + c;
-            p_im[k] = panel[s - first] + width + c;
+            p[k] = panel[s - first];
             m[k++] = f;
         }
     }
     if (k > 0)
-        row_subtract_steps(half + c, half + width + c, p_re, p_im, m, k, len);
+        steps.subtract_steps(half, p, m, k, c, len);
 }
 
 // The longer the block, the fewer passes over all rows; a stretch of each of its pivot rows
@@ -144,16 +271,24 @@ long long invert_extra_doubles(int n)
     return n * run + 2LL * block_steps(static_cast<int>(run)) * run;
 }
 
+namespace {
+
 // Only the left halves of the rows not yet used must be current at every step, for the search.
 // The rest of each row's updates wait for the end of a block of steps and are then applied in
 // the same order with the same factors, the block's pivot rows kept as they were when they were
 // divided, so each row is loaded once per block instead of once per step; a used row's factors
 // are worked out then too. Work row k ends with its unit entry in the column of its pivot,
 // which says where its right half belongs in the inverse.
-void INVERT_CMATRIX(const char *tool, double *work, int n, const double **inverse_row)
+//
+// The rows are steps.len() doubles long: row i's left half at `offset` in complex row i of
+// work, its right half at the start of complex row n + i, the block's pivot rows after those.
+// Returns false, at a step before it prints anything, when the steps give up.
+template <class Steps>
+bool invert(const char *tool, const Steps &steps, double *work, int n, int offset, const double **inverse_row)
 {
-    const int width = padded_width(n), run = 2 * width;
-    const int block = block_steps(run);
+    const int width = padded_width(n), run = 2 * width, len = steps.len();
+    // The real rows are half as long: twice as many of their pivot rows fit the same room.
+    const int block = std::min(block_steps(len), run / len * block_steps(run));
     size_t half_doubles = static_cast<size_t>(n) * run;
     WorkRow *rows = static_cast<WorkRow *>(checked_malloc(tool, sizeof(WorkRow) * n));
     RowPeak *peaks = static_cast<RowPeak *>(checked_malloc(tool, sizeof(RowPeak) * n));
@@ -162,12 +297,12 @@ void INVERT_CMATRIX(const char *tool, double *work, int n, const double **invers
     int *pivot_cols = static_cast<int *>(checked_malloc(tool, sizeof(int) * block));
     double **panel_right = panel_left + block;
     for (int b = 0; b < block; b++) {
-        panel_left[b] = work + 2 * half_doubles + static_cast<size_t>(b) * 2 * run;
-        panel_right[b] = panel_left[b] + run;
+        panel_left[b] = work + 2 * half_doubles + static_cast<size_t>(b) * 2 * len;
+        panel_right[b] = panel_left[b] + len;
     }
     for (int i = 0; i < n; i++) {
         WorkRow &row = rows[i];
-        row.left = work + static_cast<size_t>(i) * run;
+        row.left = work + static_cast<size_t>(i) * run + offset;
         row.right = work + half_doubles + static_cast<size_t>(i) * run;
         row.factor = factors + static_cast<size_t>(i) * block;
         row.left_from = -1;
@@ -175,57 +310,66 @@ void INVERT_CMATRIX(const char *tool, double *work, int n, const double **invers
         row.right[i] = 1;
     }
     int tasks = tasks_for(static_cast<long long>(n) * width);
-    share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { peaks[l] = row_peak(rows[l].left, rows[l].left + width, n); }); });
+    share(tasks,
+          [&](int t) { each_row(t, tasks, 0, n, [&](int l) { peaks[l] = steps.peak(rows[l].left, n); }); });
 
     progress_start("inverting", PROGRESS_STEPS, n, 0, steps_work(n, n, true));
-    for (int first = 0; first < n; first += block) {
+    bool whole = true;
+    for (int first = 0; first < n && whole; first += block) {
         int end = std::min(n, first + block);
-        for (int e = first; e < end; e++) {
+        for (int e = first; e < end && whole; e++) {
             int b = e - first;
-            Pivot p = pick_pivot(peaks, e, n, modulus_of(rows[e].left[0], rows[e].left[width]));
-            double pf = rows[p.row].left[p.col], pg = rows[p.row].left[width + p.col];
+            Pivot p = pick_pivot(peaks, e, n, steps.first_modulus(rows[e].left));
+            ComplexNum pv = steps.entry(rows[p.row].left, p.col);
             if (p.row != e) {
                 std::swap(rows[p.row], rows[e]);
                 std::swap(peaks[p.row], peaks[e]);
+            }
+            if (!steps.usable(p)) {
+                whole = false;
+                break;
             }
             if (p.modulus == 0)
                 data_error("Covariance Matrix is not invertible because it has a zero diagonal element.\n");
             WorkRow &pivot = rows[e];
             for (int c = 0; c < width; c += kStretch)
-                catch_up(pivot.right, width, pivot, pivot.right_from, e, first, panel_right, c,
+                catch_up(steps, pivot.right, pivot, pivot.right_from, e, first, panel_right, c,
                          std::min(kStretch, width - c));
-            double u = pg * pg + pf * pf;
             for (double *half : {pivot.left, pivot.right}) {
-                if (u == 0) {
+                if (pv.im * pv.im + pv.re * pv.re == 0) {
                     for (int j = 0; j < n; j++) {
                         data_error("ERROR:%c Divide by ZERO.\n", 7);
                         half[j] = 1e10;
                         half[width + j] = 0;
                     }
-                } else {
-                    row_divide(half, half + width, pf, pg, 1 / u, width);
+                } else if (!steps.divide(half, pv, n)) {
+                    whole = false;
                 }
             }
-            std::copy(pivot.left, pivot.left + run, panel_left[b]);
-            std::copy(pivot.right, pivot.right + run, panel_right[b]);
+            if (!whole)
+                break;
+            std::copy(pivot.left, pivot.left + len, panel_left[b]);
+            std::copy(pivot.right, pivot.right + len, panel_right[b]);
             pivot.left_from = pivot.right_from = e + 1;
             pivot.factor[b] = {0, 0};
             pivot_cols[b] = p.col;
 
             // Used rows take their factors at the end of the block.
-            const double *p_re = panel_left[b], *p_im = p_re + width;
+            const double *pivot_left = panel_left[b];
             tasks = tasks_for(static_cast<long long>(n - e - 1) * width);
             share(tasks, [&](int t) {
                 each_row(t, tasks, e + 1, n, [&](int l) {
                     WorkRow &row = rows[l];
-                    ComplexNum m{row.left[p.col], row.left[width + p.col]};
+                    ComplexNum m = steps.entry(row.left, p.col);
                     row.factor[b] = m;
                     if (m.re != 0 || m.im != 0)
-                        peaks[l] = row_subtract_peak(row.left, row.left + width, p_re, p_im, m, width, n);
+                        peaks[l] = steps.subtract_peak(row.left, pivot_left, m, n);
                 });
             });
         }
 
+        if (!whole)
+            break;
         tasks = tasks_for(static_cast<long long>(n) * width * (end - first));
         share(tasks, [&](int t) {
             // A used row's factor for a step is its entry in that step's pivot column as it
@@ -234,13 +378,11 @@ void INVERT_CMATRIX(const char *tool, double *work, int n, const double **invers
                 WorkRow &row = rows[l];
                 for (int s = row.left_from; row.left_from >= 0 && s < end; s++) {
                     int q = pivot_cols[s - first];
-                    ComplexNum m{row.left[q], row.left[width + q]};
+                    ComplexNum m = steps.entry(row.left, q);
                     for (int r = row.left_from; r < s; r++) {
                         ComplexNum f = row.factor[r - first];
-                        if (f.re == 0 && f.im == 0)
-                            continue;
-                        double a = panel_left[r - first][q], c = panel_left[r - first][width + q];
-                        m = {m.re - (f.re * a - f.im * c), m.im - (c * f.re + a * f.im)};
+                        if (f.re != 0 || f.im != 0)
+                            m = steps.carry(m, f, panel_left[r - first], q);
                     }
                     row.factor[s - first] = m;
                 }
@@ -251,14 +393,14 @@ void INVERT_CMATRIX(const char *tool, double *work, int n, const double **invers
                 each_row(t, tasks, 0, n, [&](int l) {
                     const WorkRow &row = rows[l];
                     if (row.left_from >= 0)
-                        catch_up(row.left, width, row, row.left_from, end, first, panel_left, c, len);
+                        catch_up(steps, row.left, row, row.left_from, end, first, panel_left, c, len);
                 });
             }
             for (int c = 0; c < width; c += kStretch) {
                 int len = std::min(kStretch, width - c);
                 each_row(t, tasks, 0, n, [&](int l) {
                     const WorkRow &row = rows[l];
-                    catch_up(row.right, width, row, row.right_from, end, first, panel_right, c, len);
+                    catch_up(steps, row.right, row, row.right_from, end, first, panel_right, c, len);
                 });
             }
             each_row(t, tasks, 0, n, [&](int l) {
@@ -273,96 +415,101 @@ void INVERT_CMATRIX(const char *tool, double *work, int n, const double **invers
 
     // Of several work rows with a unit entry in the same column, the last one counts.
     std::fill(inverse_row, inverse_row + n, nullptr);
-    for (int k = 0; k < n; k++) {
-        const double *re = rows[k].left, *im = re + width;
+    for (int k = 0; k < n && whole; k++)
         for (int l = 0; l < n; l++)
-            if (re[l] >= 0.9999 && std::fabs(im[l]) <= 0.0001)
+            if (steps.unit(rows[k].left, l))
                 inverse_row[l] = rows[k].right;
-    }
     std::free(pivot_cols);
     std::free(panel_left);
     std::free(factors);
     std::free(peaks);
     std::free(rows);
+    return whole;
+}
+
+}  // namespace
+
+void INVERT_CMATRIX(const char *tool, double *work, int n, const double **inverse_row)
+{
+    invert(tool, ComplexSteps{padded_width(n)}, work, n, 0, inverse_row);
 }
 
 namespace {
 
-// The arithmetic of the determinant's steps on complex rows (real parts, then imaginary parts).
-struct ComplexSteps {
-    int w;
-    double first_modulus(const double *row) const { return modulus_of(row[0], row[w]); }
-    RowPeak peak(const double *row, int n) const { return row_peak(row, row + w, n); }
-    ComplexNum entry(const double *row, int col) const { return {row[col], row[w + col]}; }
-    bool usable(const Pivot &) const { return true; }
-    bool divide(double *row, ComplexNum p, int) const
-    {
-        row_divide(row, row + w, p.re, p.im, 1 / (p.im * p.im + p.re * p.re), w);
-        return true;
-    }
-    RowPeak subtract_peak(double *row, const double *pivot, ComplexNum m, int n) const
-    {
-        return row_subtract_peak(row, row + w, pivot, pivot + w, m, w, n);
-    }
-    bool multiply(ComplexNum *d, ComplexNum p) const
-    {
-        double next_dr = p.re * d->re - p.im * d->im;
-        d->im = d->im * p.re + p.im * d->re;
-        d->re = next_dr;
-        return true;
-    }
-    WideComplex wide_multiply(WideComplex d, ComplexNum p) const
-    {
-        WideNumber f = wide_of(p.re), g = wide_of(p.im);
-        return {wide_add(wide_mul(f, d.re), wide_negate(wide_mul(g, d.im))),
-                wide_add(wide_mul(d.im, f), wide_mul(g, d.re))};
-    }
-};
+// An entry the real steps may start from: finite, not zero, with a square that is a normal
+// double (so that its modulus is its absolute value).
+bool plain_real(double x)
+{
+    double square = x * x;
+    return square >= DBL_MIN && square <= DBL_MAX;
+}
 
-// The same steps on real rows, for a matrix whose imaginary parts are zeros. While every value
-// stays finite, each complex operation on such entries gives the real operation's value in its
-// real part and a zero of some sign in its imaginary part: the two parts of a product or a sum
-// differ from the real ones by zeros only, and a zero's sign changes no nonzero result, no
-// square and so no pivot. The real values are then the same bits wherever they are not zero.
-// Where that could break, the steps give up: a square too large to hold (an entry that may
-// overflow next), a reciprocal of the pivot's square that overflows, a divided pivot row that
-// overflows, a running product that overflows or reaches zero (whose sign alone could differ)
-// where the plain product is wanted.
-struct RealSteps {
-    int w;
-    // Whether the plain product is wanted; where only the wide one is, its range is no reason to
-    // give up.
-    bool plain;
-    double first_modulus(const double *row) const { return modulus_of(row[0], 0); }
-    RowPeak peak(const double *row, int n) const { return real_row_peak(row, n); }
-    ComplexNum entry(const double *row, int col) const { return {row[col], 0}; }
-    // The pivot has the largest square of every row left: a finite one bounds them all.
-    bool usable(const Pivot &p) const { return std::isfinite(p.modulus); }
-    bool divide(double *row, ComplexNum p, int n) const
-    {
-        double r = 1 / (p.re * p.re);
-        if (!std::isfinite(r))
-            return false;
-        real_row_divide(row, p.re, r, w);
-        for (int j = 0; j < n; j++)
-            if (!std::isfinite(row[j]))
-                return false;
-        return true;
+// Whether every row of `work` (rows of `stride` doubles from `from`) satisfies `ok` in its
+// first n entries.
+template <class Ok> bool all_rows(double *from, size_t stride, int n, Ok &&ok)
+{
+    std::atomic<bool> all{true};
+    int tasks = tasks_for(static_cast<long long>(n) * n);
+    share(tasks, [&](int t) {
+        bool mine = true;
+        each_row(t, tasks, 0, n, [&](int l) {
+            const double *row = from + l * stride;
+            for (int j = 0; j < n && mine; j++)
+                mine = ok(row[j]);
+        });
+        if (!mine)
+            all.store(false, std::memory_order_relaxed);
+    });
+    return all.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+// The real steps work in the imaginary halves of the left rows and the real halves of the right
+// rows, so the matrix stays where it was loaded for the complex elimination to start again from.
+// With finite values throughout, each complex operation's real part is the real operation's
+// value or, where that is zero, a zero of either sign, and its imaginary part a zero: a zero's
+// sign changes no other value (no pivot is zero) and no square, so the two differ only in the
+// signs of zeros. The results are checked for that at the end, for a value that is not finite
+// anywhere (it stays so once made) and for a zero where the inverse is read.
+void invert_real_matrix(const char *tool, double *work, int n, const double **inverse_row, bool *in_complex)
+{
+    const int w = padded_width(n), run = 2 * w;
+    const size_t half = static_cast<size_t>(n) * run;
+    bool real = n > 0 && !complex_forced();
+    if (real) {
+        int tasks = tasks_for(static_cast<long long>(n) * w);
+        share(tasks, [&](int t) {
+            each_row(t, tasks, 0, n, [&](int l) {
+                double *row = work + l * static_cast<size_t>(run);
+                std::copy(row, row + w, row + w);
+            });
+        });
+        real = all_rows(work, run, n, plain_real) &&
+               invert(tool, RealSteps{w, true}, work, n, w, inverse_row) &&
+               all_rows(work + w, run, n, [](double x) { return std::isfinite(x); }) &&
+               all_rows(work + half, run, n, [](double x) { return std::isfinite(x) && x != 0; });
     }
-    RowPeak subtract_peak(double *row, const double *pivot, ComplexNum m, int n) const
-    {
-        return real_row_subtract_peak(row, pivot, m.re, w, n);
+    if (!real && n > 0) {
+        double *extra = work + half;
+        size_t extra_doubles = static_cast<size_t>(invert_extra_doubles(n));
+        int tasks = tasks_for(static_cast<long long>(n) * w);
+        share(tasks, [&](int t) {
+            each_row(t, tasks, 0, n, [&](int l) {
+                double *row = work + l * static_cast<size_t>(run);
+                std::fill(row + w, row + run, 0.0);
+                size_t from = extra_doubles * l / n, to = extra_doubles * (l + 1) / n;
+                std::fill(extra + from, extra + to, 0.0);
+            });
+        });
     }
-    bool multiply(ComplexNum *d, ComplexNum p) const
-    {
-        d->re = p.re * d->re;
-        return !plain || (std::isfinite(d->re) && d->re != 0);
-    }
-    WideComplex wide_multiply(WideComplex d, ComplexNum p) const
-    {
-        return {wide_mul(wide_of(p.re), d.re), d.im};
-    }
-};
+    if (!real)
+        INVERT_CMATRIX(tool, work, n, inverse_row);
+    if (in_complex)
+        *in_complex = !real;
+}
+
+namespace {
 
 // Whether a plain step's product is the wide one's: each part a normal double, or a zero that
 // the wide step gives too. Then no rounding of the step has left the normal range that matters.
@@ -508,7 +655,8 @@ double real_or_complex(const char *tool, double *work, int n, bool *in_complex, 
             finite.store(false, std::memory_order_relaxed);
     });
     ComplexNum d;
-    bool done = finite.load(std::memory_order_relaxed) && eliminate(tool, RealSteps{w, !wide}, rows, n, &d, wide);
+    bool done = finite.load(std::memory_order_relaxed) && !complex_forced() &&
+                eliminate(tool, RealSteps{w, !wide}, rows, n, &d, wide);
     if (!done) {
         share(tasks, [&](int t) { each_row(t, tasks, 0, n, [&](int l) { std::fill(rows[l], rows[l] + w, 0.0); }); });
         d = complex_determinant(tool, work, n, wide);

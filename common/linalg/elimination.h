@@ -29,6 +29,15 @@ long long invert_extra_doubles(int n);
 // be had.
 void INVERT_CMATRIX(const char *tool, double *work, int n, const double **inverse_row);
 
+// INVERT_CMATRIX for a matrix whose imaginary parts are zeros, as read_crows leaves a real
+// file: the same bits in the real parts of the rows inverse_row names, worked out in real
+// arithmetic on half the memory traffic wherever that provably gives them; otherwise (an entry
+// that is zero, not finite or with a square beyond a double's normal range, a value on the way
+// that is not finite, a zero pivot, a zero in the inverse) by INVERT_CMATRIX itself from the
+// matrix as loaded, and only then with its messages. The imaginary parts of those rows are
+// zeros of either sign. *in_complex, when given, says whether it came to that.
+void invert_real_matrix(const char *tool, double *work, int n, const double **inverse_row, bool *in_complex = nullptr);
+
 // The determinant of the matrix that work holds as read_crows leaves it, by Gaussian
 // elimination below pivots found as INVERT_CMATRIX finds them; (0, 0) at the first zero pivot,
 // (1, 0) for n = 0. work is used up. Prints nothing; exits with "ERROR <tool>: No memory."

@@ -1,5 +1,6 @@
 #include "stream/termsum.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,15 @@ TermSum open_sum = {nullptr, nullptr, 0, nullptr};
 
 constexpr size_t kTermBytes = 1 << 16;
 
+// sum->re + term.re and sum->im + term.im, the sum first as written: where both are not numbers
+// the sum's stays. A compiler puts an addition's operands either way round, and the processor
+// keeps the first one's, so the choice is made here and the sign of a NaN never depends on it.
+void add_term(ComplexNum *sum, const ComplexNum &term)
+{
+    sum->re = std::isnan(sum->re) ? sum->re : sum->re + term.re;
+    sum->im = std::isnan(sum->im) ? sum->im : sum->im + term.im;
+}
+
 // Adds up the whole terms collected and starts the stream again from its start.
 void add_terms(TermSum *t)
 {
@@ -31,8 +41,7 @@ void add_terms(TermSum *t)
     for (size_t at = 0; at < whole; at += sizeof(ComplexNum)) {
         ComplexNum term;
         std::memcpy(&term, t->bytes + at, sizeof term);
-        t->sum->re += term.re;
-        t->sum->im += term.im;
+        add_term(t->sum, term);
     }
     // A term cut between two writes stays, at the start.
     size_t part = t->size - whole;

@@ -9,8 +9,8 @@
 #include "text/streamwindow.h"
 
 // A stream that adds up the ComplexNum terms written to it (as their bytes), in the order they
-// come, into *sum: sum->re += term.re, then sum->im += term.im. One is open at a time; closing it
-// (close_term_sum) adds the last.
+// come, into *sum: sum->re + term.re, then sum->im + term.im, the sum's NaN kept where both are
+// not numbers. One is open at a time; closing it (close_term_sum) adds the last.
 FILE *open_term_sum(ComplexNum *sum);
 void close_term_sum(FILE *fp);
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,3 +182,93 @@ TEST(LinalgThreads, DeterminantBeyondTheRangeAtEveryThreadCount)
 }
 
 }  // namespace
+
+namespace {
+
+// A real matrix file from row-major values, every line "i j value".
+std::string real_matrix_file(int n, const std::vector<double> &values)
+{
+    std::string s = "!<Type> Real, Matrix[" + std::to_string(n) + "," + std::to_string(n) + "] </Type>\n";
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            s += std::to_string(i) + " " + std::to_string(j) + " " + number(values[i * n + j]) + "\n";
+    return s;
+}
+
+}  // namespace
+
+// gridrecip and gridvolume on a real matrix write what the complex elimination of the same
+// entries writes, byte for byte (NaN signs, zero signs and messages included), whether the real
+// elimination sees the matrix through or hands over to the complex one on the way.
+TEST(LinalgThreads, RealEliminationWritesWhatTheComplexOneWrites)
+{
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::uniform_int_distribution<int> small(1, 2);
+    struct Case {
+        const char *name;
+        int n;
+        std::function<void(std::vector<double> &, int)> change;
+    };
+    auto at = [&](int n) { return std::uniform_int_distribution<int>(0, n * n - 1)(rng); };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"well", 230, [](std::vector<double> &, int) {}},
+        {"a zero entry", 70, [&](std::vector<double> &v, int n) { v[at(n)] = 0; }},
+        {"an infinity", 70, [&](std::vector<double> &v, int n) { v[at(n)] = -INFINITY; }},
+        {"nan and -nan", 70,
+         [&](std::vector<double> &v, int n) {
+             v[at(n)] = nan;
+             v[at(n)] = -nan;
+         }},
+        {"-nan and nan", 9,
+         [&](std::vector<double> &v, int n) {
+             v[at(n)] = -nan;
+             v[at(n)] = nan;
+         }},
+        {"near 1e-160", 70,
+         [](std::vector<double> &v, int) {
+             for (double &x : v)
+                 x *= 1e-160;
+         }},
+        {"near 1e+160", 70,
+         [](std::vector<double> &v, int) {
+             for (double &x : v)
+                 x *= 1e160;
+         }},
+        {"integers that cancel, a repeated row", 70,
+         [&](std::vector<double> &v, int n) {
+             for (double &x : v)
+                 x = small(rng) * (u(rng) < 0 ? -1 : 1);
+             for (int c = 0; c < n; c++)
+                 v[(n - 1) * n + c] = v[c];
+         }},
+        {"integers that cancel", 12,
+         [&](std::vector<double> &v, int) {
+             for (double &x : v)
+                 x = small(rng) * (u(rng) < 0 ? -1 : 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        const int n = c.n;
+        std::vector<double> v(static_cast<size_t>(n) * n);
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                v[i * n + j] = (u(rng) + (i == (j * 7 + 3) % n ? n / 4.0 + 2 : 0)) / (n / 4.0 + 2);
+        c.change(v, n);
+        std::string file = real_matrix_file(n, v);
+        for (const char *tool : {"gridrecip", "gridvolume"}) {
+            setenv("TALLY_COMPLEX_ELIMINATION", "1", 1);
+            Outcome forced = run_with(tool, file, 1, false);
+            unsetenv("TALLY_COMPLEX_ELIMINATION");
+            for (int threads : {1, 7}) {
+                SCOPED_TRACE(std::string(tool) + ", " + c.name + ", " + std::to_string(threads) + " threads");
+                Outcome o = run_with(tool, file, threads, false);
+                EXPECT_EQ(o.run.status, forced.run.status);
+                EXPECT_EQ(o.run.out, forced.run.out);
+                EXPECT_TRUE(o.written == forced.written);
+                EXPECT_EQ(o.run.err, forced.run.err);
+            }
+        }
+    }
+}

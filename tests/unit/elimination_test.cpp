@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -272,6 +273,19 @@ struct Restore {
     }
 };
 
+// Runs check in every vector form at every thread count, with those settings in the trace.
+template <class Check> void at_every_setting(const std::string &what, Check &&check)
+{
+    for (VectorForm form : supported_forms())
+        for (int threads : kThreadCounts) {
+            set_vector_form(form);
+            set_thread_count(threads);
+            SCOPED_TRACE(what + ", form " + std::to_string(form) + ", " + std::to_string(threads) +
+                         " threads");
+            check();
+        }
+}
+
 // Every n up to 20, then sizes about and past the blocks of 64 steps.
 std::vector<int> sizes()
 {
@@ -398,30 +412,54 @@ TEST(Elimination, RealDeterminantSameBitsAsTheComplexOne)
                 continue;
             Matrix a = source.make(n);
             double want = plain_determinant(a, n).re;
-            for (VectorForm form : supported_forms())
-                for (int threads : kThreadCounts) {
-                    set_vector_form(form);
-                    set_thread_count(threads);
-                    SCOPED_TRACE("n = " + std::to_string(n) + ", " + source.name + ", form " +
-                                 std::to_string(form) + ", " + std::to_string(threads) + " threads");
-                    double complex_d = fast_determinant(a, n).re;
-                    bool in_complex = false;
-                    double d = fast_real_determinant(a, n, &in_complex);
-                    EXPECT_TRUE(same(d, want)) << d << " against " << want;
-                    // Where it hands over, the complex elimination itself gives the bits.
-                    EXPECT_TRUE(same_bits(d, complex_d)) << d << " against " << complex_d;
-                    if (!all_finite(a)) {
-                        EXPECT_TRUE(in_complex);
-                    }
-                    if (source.real_path) {
-                        EXPECT_FALSE(in_complex);
-                    }
+            at_every_setting("n = " + std::to_string(n) + ", " + source.name, [&] {
+                double complex_d = fast_determinant(a, n).re;
+                bool in_complex = false;
+                double d = fast_real_determinant(a, n, &in_complex);
+                EXPECT_TRUE(same(d, want)) << d << " against " << want;
+                // Where it hands over, the complex elimination itself gives the bits.
+                EXPECT_TRUE(same_bits(d, complex_d)) << d << " against " << complex_d;
+                if (!all_finite(a)) {
+                    EXPECT_TRUE(in_complex);
                 }
+                if (source.real_path) {
+                    EXPECT_FALSE(in_complex);
+                }
+            });
         }
 }
 
-// Where the real elimination hands over: the cases that would part from the complex one, and
-// some that would not.
+namespace {
+
+// invert_real_matrix on a real matrix: the real parts of the inverse as the tool prints them
+// (a row that no work row supplies is the matrix's own), and what it prints.
+std::string fast_real_inverse(const Matrix &a, int n, std::vector<double> *target, bool *in_complex)
+{
+    std::vector<double> work = work_rows(a, n, invert_extra_doubles(n));
+    std::vector<const double *> inverse_row(static_cast<size_t>(n));
+    std::string said =
+        printed([&] { invert_real_matrix("gridrecip", work.data(), n, inverse_row.data(), in_complex); });
+    target->assign(static_cast<size_t>(n) * n, 0);
+    for (int l = 0; l < n; l++)
+        for (int j = 0; j < n; j++)
+            (*target)[l * n + j] = inverse_row[l] ? inverse_row[l][j] : a[l * n + j].re;
+    return said;
+}
+
+// The first entry whose bits (a NaN's sign and a zero's included) differ from the real part
+// of the complex result, or -1.
+int first_bit_difference(const std::vector<double> &x, const Matrix &y)
+{
+    for (size_t k = 0; k < x.size(); k++)
+        if (!same_bits(x[k], y[k].re))
+            return static_cast<int>(k);
+    return -1;
+}
+
+}  // namespace
+
+// Where the real eliminations hand over: the cases that would part from the complex one, and
+// some that would not. The inversion hands over before it prints anything.
 TEST(Elimination, RealDeterminantHandsOverWhereItMust)
 {
     Restore restore;
@@ -429,23 +467,27 @@ TEST(Elimination, RealDeterminantHandsOverWhereItMust)
         const char *name;
         int n;
         std::vector<double> entries;
-        bool in_complex;
+        bool in_complex;         // the determinant's
+        bool inverse_in_complex; // the inverse's
     };
     const double inf = INFINITY, nan = NAN;
     const Case cases[] = {
-        {"plain", 2, {2, 1, 1, 3}, false},
-        {"signed zeros", 2, {-0.0, 1, 1, -0.0}, false},
-        {"exactly singular", 2, {1, 2, 2, 4}, false},
-        {"zero matrix", 2, {0, -0.0, -0.0, 0}, false},
-        {"squares all underflow: singular", 2, {1e-170, 0, 0, 1e-170}, false},
-        {"an infinity", 2, {1, inf, 0, 1}, true},
-        {"a not-a-number", 2, {1, 0, nan, 1}, true},
-        {"a square that overflows", 2, {1e200, 0, 0, 1}, true},
-        {"a reciprocal that overflows", 1, {1e-160}, true},
-        {"a product that underflows", 3, {1e-150, 0, 0, 0, 1e-150, 0, 0, 0, -1e-150}, true},
-        {"a product that overflows", 3, {1e150, 0, 0, 0, 1e150, 0, 0, 0, -1e150}, true},
+        {"plain", 2, {2, 1, 1, 3}, false, false},
+        {"signed zeros", 2, {-0.0, 1, 1, -0.0}, false, true},
+        {"exactly singular", 2, {1, 2, 2, 4}, false, true},
+        {"zero matrix", 2, {0, -0.0, -0.0, 0}, false, true},
+        {"squares all underflow: singular", 2, {1e-170, 0, 0, 1e-170}, false, true},
+        {"an infinity", 2, {1, inf, 0, 1}, true, true},
+        {"a not-a-number", 2, {1, 0, nan, 1}, true, true},
+        {"a square that overflows", 2, {1e200, 0, 0, 1}, true, true},
+        {"a reciprocal that overflows", 1, {1e-160}, true, true},
+        {"a square that underflows", 1, {1e-155}, true, true},
+        {"a square just inside the normal range", 1, {2e-154}, false, false},
+        {"a product that underflows", 3, {1e-150, 0, 0, 0, 1e-150, 0, 0, 0, -1e-150}, true, true},
+        {"a product that overflows", 3, {1e150, 0, 0, 0, 1e150, 0, 0, 0, -1e150}, true, true},
         // The second row becomes (0, -2e154), whose square overflows.
-        {"a square that overflows after a step", 2, {1e154, 1e154, 1e154, -1e154}, true},
+        {"a square that overflows after a step", 2, {1e154, 1e154, 1e154, -1e154}, true, true},
+        {"a zero in the inverse", 3, {1, 1, 1, 1, 2, 1, 1, 1, 2}, false, true},
     };
     for (const Case &c : cases)
         for (VectorForm form : supported_forms())
@@ -461,6 +503,14 @@ TEST(Elimination, RealDeterminantHandsOverWhereItMust)
                 EXPECT_EQ(in_complex, c.in_complex);
                 EXPECT_TRUE(same_bits(d, fast_determinant(a, c.n).re));
                 EXPECT_TRUE(same(d, plain_determinant(a, c.n).re));
+
+                Matrix want;
+                std::string want_said = plain_inverse(a, c.n, &want);
+                std::vector<double> got;
+                in_complex = !c.inverse_in_complex;
+                EXPECT_EQ(fast_real_inverse(a, c.n, &got, &in_complex), want_said);
+                EXPECT_EQ(in_complex, c.inverse_in_complex);
+                EXPECT_EQ(first_bit_difference(got, want), -1);
             }
     bool in_complex = true;
     EXPECT_EQ(real_determinant("gridvolume", nullptr, 0, &in_complex), 1);
@@ -581,3 +631,91 @@ TEST(Elimination, EmptyMatrixHasDeterminantOne)
 }
 
 }  // namespace
+
+namespace {
+
+// A well-conditioned real matrix about 1 in size with `count` entries, picked at random, replaced
+// by value and -value in turn.
+Matrix poisoned(std::mt19937 &rng, int n, double value, int count = 1)
+{
+    Matrix a = scaled(make(rng, n, false, WELL), 1 / (n / 4.0 + 2));
+    std::uniform_int_distribution<int> pick(0, n * n - 1);
+    for (int k = 0; k < count; k++)
+        a[pick(rng)].re = k % 2 ? -value : value;
+    return a;
+}
+
+// Small integers with no zero among them, so that entries cancel exactly on the way.
+Matrix integers(std::mt19937 &rng, int n, bool repeated_row)
+{
+    std::uniform_int_distribution<int> pick(0, 3);
+    const double values[] = {-2, -1, 1, 2};
+    Matrix a(static_cast<size_t>(n) * n);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            a[i * n + j] = {values[pick(rng)] + (i == j ? n : 0), 0};
+    if (repeated_row && n > 1)
+        for (int c = 0; c < n; c++)
+            a[(n - 1) * n + c] = a[c];
+    return a;
+}
+
+}  // namespace
+
+// The real inversion gives the literal complex elimination's bits in every real part, NaN signs
+// and zero signs included, at every thread count and in every vector form: in real arithmetic
+// where it may, by the complex elimination from the loaded matrix where it may not, and then
+// with the complex elimination's messages only.
+TEST(Elimination, RealInverseSameBitsAsTheComplexOne)
+{
+    Restore restore;
+    set_elimination_grain(64);
+    std::mt19937 rng(29);
+    enum Path { REAL, COMPLEX, EITHER };
+    struct Source {
+        const char *name;
+        std::function<Matrix(int)> make;
+        Path path;
+        bool large; // also past 100 rows
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Source sources[] = {
+        {"well", [&](int n) { return scaled(make(rng, n, false, WELL), 1 / (n / 4.0 + 2)); }, REAL, true},
+        {"a zero entry", [&](int n) { return poisoned(rng, n, 0.0); }, COMPLEX, false},
+        {"a negative zero entry", [&](int n) { return poisoned(rng, n, -0.0); }, COMPLEX, false},
+        {"an infinity", [&](int n) { return poisoned(rng, n, INFINITY); }, COMPLEX, false},
+        {"a negative infinity", [&](int n) { return poisoned(rng, n, -INFINITY); }, COMPLEX, false},
+        {"nan", [&](int n) { return poisoned(rng, n, nan); }, COMPLEX, true},
+        {"-nan", [&](int n) { return poisoned(rng, n, -nan); }, COMPLEX, false},
+        {"nan and -nan", [&](int n) { return poisoned(rng, n, nan, 4); }, COMPLEX, false},
+        {"near 1e-160", [&](int n) { return scaled(make(rng, n, false, WELL), 1e-160); }, COMPLEX, false},
+        {"near 1e+160", [&](int n) { return scaled(make(rng, n, false, WELL), 1e160); }, COMPLEX, false},
+        {"near 1e+150", [&](int n) { return scaled(make(rng, n, false, WELL), 1e150); }, EITHER, false},
+        {"integers that cancel", [&](int n) { return integers(rng, n, false); }, EITHER, false},
+        {"integers, a repeated row", [&](int n) { return integers(rng, n, true); }, EITHER, false},
+        {"wild", [&](int n) { return wild(rng, n, -150, 150); }, EITHER, true},
+    };
+    int reached_real = 0, reached_complex = 0;
+    for (int n : sizes())
+        for (const Source &source : sources) {
+            if (n > 100 && !source.large)
+                continue;
+            Matrix a = source.make(n);
+            Matrix want;
+            std::string want_said = plain_inverse(a, n, &want);
+            at_every_setting("n = " + std::to_string(n) + ", " + source.name, [&] {
+                std::vector<double> got;
+                bool in_complex = source.path == REAL;
+                EXPECT_EQ(fast_real_inverse(a, n, &got, &in_complex), want_said);
+                int at = first_bit_difference(got, want);
+                EXPECT_EQ(at, -1) << "entry " << at << ": " << got[at < 0 ? 0 : at] << " against "
+                                  << want[at < 0 ? 0 : at].re;
+                if (source.path != EITHER) {
+                    EXPECT_EQ(in_complex, source.path == COMPLEX);
+                }
+                (in_complex ? reached_complex : reached_real)++;
+            });
+        }
+    EXPECT_GT(reached_real, 0);
+    EXPECT_GT(reached_complex, 0);
+}

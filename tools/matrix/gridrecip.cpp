@@ -45,7 +45,10 @@ int main(int argc, char **argv)
         std::copy(work, work + half, kept);
     }
     const double **inverse_row = static_cast<const double **>(frame_alloc(&f, n, sizeof(double *)));
-    INVERT_CMATRIX(f.tool, work, n, inverse_row);
+    if (in->dtype == 'R')
+        invert_real_matrix(f.tool, work, n, inverse_row);
+    else
+        INVERT_CMATRIX(f.tool, work, n, inverse_row);
     if (std::find(inverse_row, inverse_row + n, nullptr) != inverse_row + n) {
         // The left halves are done with: they take the matrix again.
         if (kept) {
