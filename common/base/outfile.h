@@ -51,15 +51,25 @@ inline void remove_all()
         }
 }
 
-// Only what is safe in a handler: the temporary files go, the action the signal had before comes
-// back, and the signal is raised again so that the exit status says it.
+// Only what is safe in a handler: the temporary files go, and the signal is raised again so that
+// the exit status says it. A stop asked for ends the run by the default action, whatever a
+// runtime linked in had set; a fault goes back to the action it had (a sanitizer's report).
 inline void on_signal(int sig, siginfo_t *info, void *)
 {
     int saved = errno;
     remove_all();
     for (int i = 0; i < kSignalCount; i++)
-        if (kSignals[i] == sig)
-            sigaction(sig, &previous[i], nullptr);
+        if (kSignals[i] == sig) {
+            if (is_fault(sig) || sig == SIGABRT) {
+                sigaction(sig, &previous[i], nullptr);
+            } else {
+                struct sigaction dfl;
+                std::memset(&dfl, 0, sizeof dfl);
+                dfl.sa_handler = SIG_DFL;
+                sigemptyset(&dfl.sa_mask);
+                sigaction(sig, &dfl, nullptr);
+            }
+        }
     // A fault the processor raised comes again when the handler returns, now to the old action.
     if (!is_fault(sig) || info == nullptr || info->si_code <= 0)
         raise(sig);
