@@ -19,9 +19,9 @@ expect() {
     [[ $line == *" " ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMP_LINE=$line COMP_POINT=${#line}
-    local spec function
-    spec=$(complete -p "${COMP_WORDS[0]}" 2>/dev/null)
-    function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$spec")
+    local registered function
+    registered=$(complete -p "${COMP_WORDS[0]}" 2>/dev/null)
+    function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$registered")
     COMPREPLY=()
     [ -n "$function" ] && "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]:-}"
     local got
