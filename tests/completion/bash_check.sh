@@ -3,6 +3,7 @@
 # lines, in a folder holding a.cpx, b.mat and sub/.   Usage: bash_check.sh COMPLETION_FILE TOOL...
 set -u
 script=$1
+cases=$(cd "$(dirname "$0")" && pwd)/cases
 shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,27 +38,9 @@ expect() {
 for tool in "$@"; do
     complete -p "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool has no completion"; failed=$((failed + 1)); }
 done
-expect "modulus --" "--digits --help --version"
-expect "modulus a.cpx --" "--digits"
-expect "unpacklist --" "--help --version"
-expect "modulus --digits " ""
-# Options as each tool spells them.
-expect "gridpaint -" "- --help --version -ascii -brightness -color -contrast"
-expect "gridpaint a.cpx -co" "-color -contrast"
-expect "gridslice a.cpx -" "- --digits -col -row"
-expect "gridsplice b.mat a.cpx -r" "-r -row"
-expect "packlist -" "- --digits --help --version -c -i"
-expect "wavemaker -n 64 -" "- --digits -freq -n -realvec"
-# After an option that takes a number, nothing; files again after the number.
-expect "gridslice a.cpx -row " ""
-expect "gridpaint b.mat -cont " ""
-expect "wavemaker -freq " ""
-expect "gridslice -row 2 " "- a.cpx b.mat sub"
-# Files, and `-` for standard input or output.
-expect "modulus " "- a.cpx b.mat sub"
-expect "innersum a.cpx b" "b.mat"
-expect "unpacklist a.cpx -" "-"
-expect "gridrecip s" "sub"
+while IFS=$'\t' read -r line want; do
+    [[ $line == "#"* ]] || expect "$line" "$want"
+done <"$cases"
 
 echo "$((count - failed)) passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the zsh completion function on a few command lines, with zsh's completion builtins
 # replaced by stand-ins that print what would be offered. Exits 77 (skipped) without zsh.
-# Usage: zsh_check.sh COMPLETION_FILE
+# Usage: zsh_check.sh COMPLETION_FILE (the cases are those of the table beside it)
+cases=$(cd "$(dirname "$0")" && pwd)/cases
 command -v zsh >/dev/null 2>&1 || { echo "zsh not installed: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,19 +26,9 @@ exec zsh -f -c '
         (( count++ ))
         [[ $got == "$want" ]] || { (( failed++ )); print -r -- "FAIL: '\''$line'\'' offers '\''$got'\'', want '\''$want'\''" }
     }
-    expect "modulus --" "--digits --help --version"
-    expect "modulus a.cpx --" "--digits"
-    expect "unpacklist --" "--help --version"
-    expect "modulus --digits " ""
-    expect "gridpaint -" "- --help --version -ascii -brightness -color -contrast"
-    expect "gridpaint a.cpx -co" "-color -contrast"
-    expect "gridsplice b.mat a.cpx -r" "-r -row"
-    expect "wavemaker -n 64 -" "- --digits -freq -n -realvec"
-    expect "gridslice a.cpx -row " ""
-    expect "wavemaker -freq " ""
-    expect "gridslice -row 2 " "- a.cpx b.mat sub"
-    expect "modulus " "- a.cpx b.mat sub"
-    expect "innersum a.cpx b" "b.mat"
+    while IFS=$'"'"'\t'"'"' read -r line want; do
+        [[ $line == "#"* ]] || expect "$line" "$want"
+    done < $2
     print "$((count - failed)) passed, $failed failed"
     (( failed == 0 ))
-' zsh_check "$1"
+' zsh_check "$1" "$cases"
