@@ -8,18 +8,19 @@
 #include "text/linescan.h"
 #include "base/messages.h"
 #include "numio.h"
+#include "text/outprintf.h"
 
-void write_real_entry(TypedFile *out, int k, double value, const char *word)
+void write_real_entry(DataOut *out, int k, double value, const char *word)
 {
     if (word && out->cols <= 1) {
         char text[kNumTextSize + 1];
-        out_printf(out->fp, "%d\t%s\n", k, e_text(value, word, text));
+        out_printf(out->sink, "%d\t%s\n", k, e_text(value, word, text));
         return;
     }
     if (out->cols > 1)
-        out_printf(out->fp, "%d %d\t%e\n", k / out->cols, k % out->cols, value);
+        out_printf(out->sink, "%d %d\t%e\n", k / out->cols, k % out->cols, value);
     else
-        out_printf(out->fp, "%d\t%e\n", k, value);
+        out_printf(out->sink, "%d\t%e\n", k, value);
 }
 
 void reader_init(LineReader *r, FILE *fp, LineCount counting, ReaderVoice voice)
@@ -126,15 +127,20 @@ const char *next_word(LineReader *r)
     return r->word;
 }
 
-void write_words(FILE *fp, [[maybe_unused]] const LineReader *r, const char *first, const char *second)
+namespace
 {
-#if defined(TALLY_STREAM_BUFFERS) && defined(TALLY_VECTOR_CODE)
+
+template <class Out>
+void write_words_to([[maybe_unused]] Out out, ByteSink *sink, [[maybe_unused]] const LineReader *r,
+                    const char *first, const char *second)
+{
+#if defined(TALLY_VECTOR_CODE)
     // A marked line's words are copied from the window it was taken from, where nothing was
     // stored lately, not from the line just stored (a wide load of it would wait for those
     // stores), in sixteen-byte pieces that may run past the word's end but stay inside the
     // window. Nothing was read since, so the window still holds them.
     constexpr int kRoom = 2 * (kMarkedLineSize + 16);
-    BufferRoom room = write_buffer_room(fp);
+    BufferRoom room = out.room(kRoom);
     const char *source = r->taken_from;
     if (r->nuls && room.end - room.begin >= kRoom && r->window_end - source >= kMarkedLineSize + 16) {
         uint64_t stops = r->delims | r->nuls;
@@ -152,14 +158,32 @@ void write_words(FILE *fp, [[maybe_unused]] const LineReader *r, const char *fir
             put(second, '\n');
         } else
             put(first, '\n');
-        write_buffer_advance(fp, at);
+        out.advance(at);
         return;
     }
 #endif
     if (second)
-        out_printf(fp, "%s\t%s\n", first, second);
+        out_printf(sink, "%s\t%s\n", first, second);
     else
-        out_printf(fp, "%s\n", first);
+        out_printf(sink, "%s\n", first);
+}
+
+// The memory form, apart, so that the stream's form is all the call holds.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void write_words_in_memory(ByteSink *out, const LineReader *r, const char *first, const char *second)
+{
+    write_words_to(MemoryOut{out}, out, r, first, second);
+}
+
+} // namespace
+
+void write_words(ByteSink *out, const LineReader *r, const char *first, const char *second)
+{
+    if (!out->fp)
+        return write_words_in_memory(out, r, first, second);
+    write_words_to(StreamOut{out->fp}, out, r, first, second);
 }
 
 void read_real_entry(LineReader *r, const char *tool, int index_words, int *index, double *value)

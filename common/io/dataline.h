@@ -5,15 +5,36 @@
 
 #include "complexnum.h"
 #include "datafile.h"
+#include "text/bytesink.h"
 #include "text/bytesource.h"
 
 // Data lines, words and entries as the tools read and write them.
+
+// A data file's lines as they are written: the type and dimensions of its record, and the sink
+// its bytes go to (its stream's, or a piece's of the ring).
+struct DataOut {
+    ByteSink *sink;
+    char dtype;
+    int rows, cols;
+};
+
+inline DataOut data_out(const TypedFile *tf, ByteSink *sink)
+{
+    return {sink, tf->dtype, tf->rows, tf->cols};
+}
 
 // Writes entry k of a real output by its position: "%d\t%e\n" for a vector, "%d %d\t%e\n" with
 // the row and column of entry k for a matrix (row-major, out->cols per row).
 // `word` is the text the value was read from (or null): a vector's entry copies it when it is
 // the value's "%e" text (e_text).
-void write_real_entry(TypedFile *out, int k, double value, const char *word = nullptr);
+void write_real_entry(DataOut *out, int k, double value, const char *word = nullptr);
+
+inline void write_real_entry(TypedFile *out, int k, double value, const char *word = nullptr)
+{
+    ByteSink sink = stream_sink(out->fp);
+    DataOut o = data_out(out, &sink);
+    write_real_entry(&o, k, value, word);
+}
 
 // How the lines of an input are numbered in messages.
 enum LineCount {
@@ -62,9 +83,9 @@ bool next_data_line(LineReader *r);
 const char *next_word(LineReader *r);
 
 // Writes the words first and second (second may be null), which next_data_line and next_word
-// split off the current line, as out_printf(fp, "%s\t%s\n", first, second) (or "%s\n" with
+// split off the current line, as out_printf(out, "%s\t%s\n", first, second) (or "%s\n" with
 // first alone) would. Nothing may be read from the input between the split and this call.
-void write_words(FILE *fp, const LineReader *r, const char *first, const char *second);
+void write_words(ByteSink *out, const LineReader *r, const char *first, const char *second);
 
 // Reads a real entry of the current data line: `index_words` index words (the first into *index
 // when index is not null, the others only checked with "%d"), then the value into *value. A word

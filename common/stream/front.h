@@ -6,11 +6,12 @@
 
 #include "io/dataline.h"
 #include "stream/ring.h"
+#include "text/bytesink.h"
 
 // The typed front of the ring: a streaming tool names its input kind, and its loop takes its
 // carry and its options as the types they are.
 //
-//   static bool convert(LineReader *r, TypedFile *out, ComplexNum *part, const Frame *f);
+//   static bool convert(LineReader *r, DataOut *out, ComplexNum *part, const Frame *f);
 //   ...
 //   stream_lines<convert>(one_input(in->fp, COUNT_DATA_LINES), out, &f, &part);
 
@@ -51,11 +52,11 @@ template <class Carry, class Options> struct LoopParts {
     typedef Options options;
 };
 template <class Carry, class Options>
-LoopParts<Carry, Options> loop_parts(bool (*)(LineReader *, TypedFile *, Carry *, const Options *));
+LoopParts<Carry, Options> loop_parts(bool (*)(LineReader *, DataOut *, Carry *, const Options *));
 
 // The ring holds the carry as plain bytes; this gives Loop back its types.
 template <auto Loop, class Parts>
-bool untyped_loop(LineReader *r, TypedFile *out, void *carry, const void *options)
+bool untyped_loop(LineReader *r, DataOut *out, void *carry, const void *options)
 {
     return Loop(r, out, static_cast<typename Parts::carry *>(carry),
                 static_cast<const typename Parts::options *>(options));
@@ -66,7 +67,7 @@ bool untyped_loop(LineReader *r, TypedFile *out, void *carry, const void *option
 // values from line to line in *carry, which holds the last piece's at the end. Returns the
 // first input's last line number (a word list's words).
 template <auto Loop>
-int stream_lines(StreamInputs inputs, TypedFile *out,
+int stream_lines(StreamInputs inputs, DataOut *out,
                  const typename decltype(loop_parts(Loop))::options *options,
                  typename decltype(loop_parts(Loop))::carry *carry)
 {
@@ -86,6 +87,17 @@ int stream_lines(StreamInputs inputs, TypedFile *out,
     s.carry = carry;
     s.carry_size = std::is_empty<Carry>::value ? 0 : sizeof(Carry);
     return run_line_stream(&s);
+}
+
+// The same, writing to the output file out.
+template <auto Loop>
+int stream_lines(StreamInputs inputs, TypedFile *out,
+                 const typename decltype(loop_parts(Loop))::options *options,
+                 typename decltype(loop_parts(Loop))::carry *carry)
+{
+    ByteSink sink = stream_sink(out->fp);
+    DataOut o = data_out(out, &sink);
+    return stream_lines<Loop>(inputs, &o, options, carry);
 }
 
 #endif

@@ -61,6 +61,9 @@ struct LineTally {
     bool long_line; // a line among them is longer than clean_bytes allows (fast count only)
 };
 
+// More data lines than any count over bytes in memory can reach: a count with no bound.
+constexpr int kUncountedLines = 1 << 30;
+
 // Counts by reading the bytes with the reader itself, quietly. False when they cannot be read.
 bool tally_lines(const char *bytes, size_t size, LineCount counting, int most, LineTally *t);
 

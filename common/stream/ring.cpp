@@ -13,9 +13,10 @@
 #include "base/messages.h"
 #include "base/progress.h"
 #include "base/threads.h"
+#include "stream/blocks.h"
 #include "stream/onepass.h"
 #include "stream/pieces.h"
-#include "stream/termsum.h"
+#include "text/bytesink.h"
 
 #if !defined(TALLY_NO_THREADS)
 #include <condition_variable>
@@ -27,57 +28,27 @@ namespace
 
 #if !defined(TALLY_NO_THREADS)
 
-// More data lines than any count over bytes in memory can reach: a count with no bound.
-constexpr int kUncountedLines = 1 << 30;
-
 // The bytes of a piece, for the reader (and so the tool's loop) to read them as they read a file.
 ByteSource piece_source(const Bytes &bytes)
 {
     return memory_source(bytes.data(), bytes.size());
 }
 
-// A slot's output stream: its pieces' bytes collect in memory (open_memstream), each piece's from
-// the start of the buffer the ones before it grew, so that the buffer is made once a slot.
+// A slot's output: its pieces' bytes collect in memory, each piece's from the start of the
+// buffer the ones before it grew, so that the buffer is made about once a slot.
 struct PieceOutput {
-    FILE *fp = nullptr;    // opened by the first piece converted in the slot
-    char *bytes = nullptr; // the buffer (the stream sets it and size when flushed)
-    size_t size = 0;       // the bytes of the slot's last piece
+    ByteSink sink = memory_sink();
 
     PieceOutput() = default;
-    // The stream knows where bytes and size are: only an output not yet opened may move.
-    PieceOutput(PieceOutput &&) noexcept {}
+    PieceOutput(PieceOutput &&from) noexcept : sink(from.sink) { from.sink = memory_sink(); }
     PieceOutput &operator=(PieceOutput &&) = delete;
-    ~PieceOutput()
-    {
-        if (fp)
-            std::fclose(fp);
-        std::free(bytes);
-    }
+    ~PieceOutput() { free_memory_sink(&sink); }
 };
 
 size_t stream_piece_bytes(const LineStream *s)
 {
     return piece_bytes(s->inputs == 1 && !s->words ? PIECES_OF_ONE_INPUT : PIECES_OF_TWO_INPUTS);
 }
-
-// The second input is read ahead in line-aligned blocks, each counted on any thread at marks some
-// KiB apart, so that the pairing finds a piece's part by the counts and reads only the few lines
-// before its cut.
-struct Mark {
-    size_t end;         // just past a line break (or the block's end)
-    int numbered, data; // the reader's counts from the block's start
-};
-struct Block {
-    Bytes bytes;
-    std::vector<Mark> marks; // the last is the block's end
-    bool clean = false;      // in its bytes, once counted
-    bool counting = false, counted = false;
-};
-// A run of a block's bytes that is part of a piece.
-struct Span {
-    std::shared_ptr<const Block> block;
-    size_t from, to;
-};
 
 // A piece of two inputs is paired after it is counted: its part of the second input is cut.
 enum Stage { FREE, READING, READ, COUNTING, COUNTED, PAIRING, PAIRED, CONVERTING, CONVERTED };
@@ -129,7 +100,7 @@ struct Slot {
 // with lock held or not; no thread ever takes lock while it holds spare_lock.
 struct Ring {
     LineStream *s;
-    TypedFile out;                          // the output record, for the pieces' own streams
+    DataOut out;                            // the output's layout, for the pieces' own sinks
     std::vector<unsigned char> start_carry; // what each piece's loop starts from
     // The buffers of the second input's blocks once no piece holds them, to read into again.
     std::mutex spare_lock;
@@ -240,38 +211,13 @@ void read_ahead(Ring *g, std::unique_lock<std::mutex> *hold)
         g->change.notify_all();
 }
 
-// A block's marks: one at the first line break past every kMarksPerPiece-th part of a piece, and
-// a rest shorter than kMarksJoined such parts joins the mark before it.
-constexpr size_t kMarksPerPiece = 16;
-constexpr size_t kMarksJoined = 2;
-
-// Counts a block on any thread, with its marks.
-void count_block(const Ring *g, Block *b)
-{
-    const size_t mark_bytes = stream_piece_bytes(g->s) / kMarksPerPiece + 1;
-    const char *d = b->bytes.data();
-    const size_t n = b->bytes.size();
-    b->clean = b->clean && plain_bytes(d, n);
-    Mark m = {0, 0, 0};
-    while (b->clean && m.end < n) {
-        size_t to = n;
-        if (n - m.end > kMarksJoined * mark_bytes)
-            if (const void *line_break = std::memchr(d + m.end + mark_bytes, '\n', n - m.end - mark_bytes))
-                to = static_cast<size_t>(static_cast<const char *>(line_break) - d) + 1;
-        LineTally t;
-        b->clean = tally_plain_lines(d + m.end, to - m.end, g->s->counting, kUncountedLines, &t) && !t.long_line;
-        m = {to, m.numbered + t.numbered, m.data + t.data};
-        b->marks.push_back(m);
-    }
-}
-
 // Counts a block that no thread is at. Called with the ring's lock held; lets it go while it
 // counts and holds it again on return.
 void count_in_turn(Ring *g, Block *b, std::unique_lock<std::mutex> *hold)
 {
     b->counting = true;
     pass_on(g, hold);
-    count_block(g, b);
+    count_block(b, stream_piece_bytes(g->s), g->s->counting);
     hold->lock();
     b->counted = true;
     if (g->pair_waits)
@@ -395,27 +341,20 @@ void convert_piece(const Ring *g, Slot *slot)
     const LineStream *s = g->s;
     gather_second(slot);
     slot->carry = g->start_carry;
-    PieceOutput *o = &slot->out;
-    if (!o->fp)
-        o->fp = open_memstream(&o->bytes, &o->size);
-    FILE *out = o->fp;
-    if (!out || std::fseek(out, 0, SEEK_SET) != 0) {
-        slot->printed = true; // done again in order
-    } else {
-        TypedFile record = g->out;
-        record.fp = out;
-        LineReader r[2];
-        for (int i = 0; i < s->inputs; i++) {
-            reader_init(&r[i], piece_source(slot->in[i]), s->counting);
-            r[i].number = slot->base[i];
-        }
-        messages_hold_in_thread(true);
-        bool went_on = s->loop(r, &record, slot->carry.data(), s->tool);
-        std::fflush(out);
-        slot->printed = messages_came_in_thread() || std::ferror(out) || !went_on;
-        messages_hold_in_thread(false);
+    ByteSink *out = &slot->out.sink;
+    sink_rewind(out);
+    DataOut record = g->out;
+    record.sink = out;
+    LineReader r[2];
+    for (int i = 0; i < s->inputs; i++) {
+        reader_init(&r[i], piece_source(slot->in[i]), s->counting);
+        r[i].number = slot->base[i];
     }
-
+    messages_hold_in_thread(true);
+    bool went_on = s->loop(r, &record, slot->carry.data(), s->tool);
+    // A piece that ran short of memory is done again in order, as one that printed.
+    slot->printed = messages_came_in_thread() || sink_failed(out) || !went_on;
+    messages_hold_in_thread(false);
 }
 
 // Puts a converted piece into the output in its turn; a piece that printed is done again here,
@@ -434,10 +373,9 @@ void write_piece(Ring *g, Slot *slot)
             g->number[i] = r[i].number;
         return;
     }
-    if (slot->out.size > 0) {
-        stream_write(slot->out.bytes, slot->out.size, s->out->fp);
-        settle_terms(s->out->fp);
-    }
+    const ByteSink &piece = slot->out.sink;
+    if (piece.at > piece.begin)
+        sink_write(s->out->sink, piece.begin, static_cast<size_t>(piece.at - piece.begin));
     if (slot->lines[0] > 0 && s->carry_size > 0)
         std::memcpy(s->carry, slot->carry.data(), s->carry_size);
     for (int i = 0; i < s->inputs; i++)
@@ -581,7 +519,7 @@ int stream_through(LineStream *s)
 #else
     Ring g;
     g.s = s;
-    g.out = s->out ? *s->out : TypedFile{0, 0, 'R', nullptr};
+    g.out = s->out ? *s->out : DataOut{nullptr, 'R', 0, 0};
     if (s->carry_size > 0)
         g.start_carry.assign(static_cast<const unsigned char *>(s->carry),
                              static_cast<const unsigned char *>(s->carry) + s->carry_size);

@@ -15,12 +15,12 @@
 // lines of each; whatever happens where one input ends is the one pass's. Returns false when the
 // run is to end at what it just read (the tool then says why, from its carry): nothing after it
 // is read.
-typedef bool (*LineLoop)(LineReader *r, TypedFile *out, void *carry, const void *tool);
+typedef bool (*LineLoop)(LineReader *r, DataOut *out, void *carry, const void *tool);
 
 struct LineStream {
     FILE *in[2];        // the inputs, just past their headers
     int inputs;         // 1 or 2
-    TypedFile *out;     // the output record; its stream gets every byte in order
+    DataOut *out;       // the output; its sink gets every byte in order
     LineCount counting; // how the inputs' lines are numbered
     bool words; // a plain list: cut at white space, r[0].number counts its words, the loop reads r[0]'s words (word_reader_on)
     LineLoop loop;

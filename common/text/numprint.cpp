@@ -470,6 +470,8 @@ inline bool is_e_text(const char *p, int n)
     p++;
     if (n > 1 && *p++ != '.')
         return false;
+    // Unrolled where n is known, as for the default's seven digits: a word is checked on every line.
+#pragma GCC unroll 17
     for (int i = 1; i < n; i++)
         if (!is_digit(*p++))
             return false;
@@ -480,6 +482,10 @@ inline bool is_e_text(const char *p, int n)
 // Whether word is "%.ng" of a finite value: n significant digits at most, no trailing zero after
 // a point, and the decimal exponent X deciding the layout as "%g" decides it: digits with a point
 // for -4 <= X < n ("0.00ddd" below 1), else "d.ddde+XX" (two exponent digits only). Zero is "0".
+// Put whole where it is called, so that the default's six digits are a constant there.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline bool is_g_text(const char *p, int n)
 {
     p += *p == '-';

@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "kernels/bytescan.h"
-#include "text/streamwindow.h"
+#include "text/bytesink.h"
+#include "text/outprintf.h"
 
 // out_printf: the tools' one formatted writer, printf's bytes by the number writers of
-// numprint.cpp, straight into the stream's buffer where it can be seen.
+// numprint.cpp, straight into the sink's room where it has some.
 
 namespace {
 
@@ -43,22 +44,66 @@ inline void copy_bytes(char *to, const char *s, size_t n)
     std::memcpy(to + n - 16, piece, 16);
 }
 
-// Collects the text of one call and hands it to the stream in as few writes as it can. Where
-// the stream's own buffer is visible and has room, the text is put straight into it, as
-// putc_unlocked does (glibc leaves no room there for line-buffered or unbuffered streams, so
-// those always take the fwrite road).
-struct OutBuffer {
-    FILE *fp;
+// Hands text that is not put straight into the room to the sink. fwrite counts a write that
+// failed while flushing a line-buffered stream as done, where fprintf reports it; fputs reports
+// it too, so text without a NUL byte goes that way. Returns whether it all went.
+bool put_text(StreamOut out, char *s, size_t n, bool nul_inside)
+{
+    if (nul_inside)
+        return stream_write(s, n, out.fp) == n;
+    char kept = s[n];
+    s[n] = '\0';
+    bool went = stream_puts(s, out.fp) != EOF;
+    s[n] = kept;
+    return went;
+}
+
+bool put_text(MemoryOut out, char *s, size_t n, bool)
+{
+    return sink_write(out.s, s, n) == n;
+}
+
+// The C library's printf into the sink, for what out_printf does not format itself.
+int print_rest(StreamOut out, const char *fmt, va_list ap)
+{
+    return std::vfprintf(out.fp, fmt, ap);
+}
+
+int print_rest(MemoryOut out, const char *fmt, va_list ap)
+{
+    va_list again;
+    va_copy(again, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    if (n >= 0) {
+        BufferRoom room = out.room(static_cast<size_t>(n) + 1);
+        if (room.end - room.begin > n) {
+            std::vsnprintf(room.begin, static_cast<size_t>(n) + 1, fmt, again);
+            out.advance(room.begin + n);
+        } else {
+            out.s->failed = true;
+            n = -1;
+        }
+    }
+    va_end(again);
+    return n;
+}
+
+// Collects the text of one call and hands it to the sink in as few writes as it can. Where the
+// sink has room (a stream's own buffer, when it is visible; a memory sink always), the text is
+// put straight into it, as putc_unlocked does (glibc leaves no room in the buffer of a
+// line-buffered or unbuffered stream, so those always take the fwrite road).
+template <class Out> struct OutBuffer {
+    Out out;
     char *begin, *at, *end;
-    bool direct;  // begin..end lies in the stream's buffer
+    bool direct;  // begin..end lies in the sink's room
     long total;
     bool failed;
     bool has_nul;  // a %c wrote a NUL byte into the text
     char text[kOutSize + 1];
 
-    explicit OutBuffer(FILE *stream) : fp(stream), total(0), failed(false), has_nul(false)
+    explicit OutBuffer(Out to) : out(to), total(0), failed(false), has_nul(false)
     {
-        BufferRoom room = write_buffer_room(fp);
+        BufferRoom room = out.room(kOutSize);
         direct = room.end - room.begin >= static_cast<ptrdiff_t>(kOutSize);
         if (direct) {
             begin = at = room.begin;
@@ -68,23 +113,26 @@ struct OutBuffer {
         begin = at = text;
         end = text + kOutSize;
     }
-    void flush()
+    // Hands what was collected to the sink, for good: the call's last step.
+    void finish()
     {
         size_t used = static_cast<size_t>(at - begin);
         total += static_cast<long>(used);
-        if (direct) {
-            write_buffer_advance(fp, at);
-            direct = false;
-            begin = at = text;
-            end = text + kOutSize;
-            return;
-        }
-        if (used > 0)
-            put_text(begin, used, has_nul);
-        at = begin;
+        if (direct)
+            out.advance(at);
+        else if (used > 0 && !put_text(out, begin, used, has_nul))
+            failed = true;
+    }
+    // The same, to go on collecting: from here on in text.
+    void flush()
+    {
+        finish();
+        direct = false;
+        begin = at = text;
+        end = text + kOutSize;
         has_nul = false;
     }
-    // Forgets the text collected so far (nothing of it reached the stream).
+    // Forgets the text collected so far (nothing of it reached the sink).
     void discard()
     {
         direct = false;
@@ -92,36 +140,24 @@ struct OutBuffer {
         end = text + kOutSize;
         has_nul = false;
     }
-    // fwrite counts a write that failed while flushing a line-buffered stream as done, where
-    // fprintf reports it; fputs reports it too, so text without a NUL byte goes that way.
-    void put_text(char *s, size_t n, bool nul_inside)
-    {
-        if (nul_inside) {
-            if (stream_write(s, n, fp) != n)
-                failed = true;
-            return;
-        }
-        char kept = s[n];
-        s[n] = '\0';
-        if (stream_puts(s, fp) == EOF)
-            failed = true;
-        s[n] = kept;
-    }
 };
 
-}  // namespace
+// What format_into returns when the whole call is to be printed by the C library's printf.
+constexpr int kWholeCallToPrintf = -2;
 
 // One pass over fmt: literal bytes and the bare conversions d, i, e, f, g, s, c and %% (no flag,
-// width, precision or length) are formatted here. Any other conversion goes to vfprintf: the
-// whole call when nothing of it has reached the stream yet, else the rest of fmt with the
-// arguments not yet taken (the text before it is written first, so the bytes stay in order).
-int out_printf(FILE *fp, const char *fmt, ...)
+// width, precision or length) are formatted here. Any other conversion goes to printf: the
+// whole call when nothing of it has reached the sink yet (kWholeCallToPrintf: the caller starts
+// its list again), else the rest of fmt with the arguments not yet taken (the text before it
+// is written first, so the bytes stay in order). Made once for each form of sink, and put whole
+// into each writer below, as the one writer it was: a call more costs a short line's writing.
+template <class Out>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int format_into(Out to, const char *fmt, va_list ap)
 {
-    // No va_copy for the fallback: it starts the list again. The copy would read the list back
-    // right after its parts were stored, and that stall cost more than the rest of a short call.
-    va_list ap;
-    va_start(ap, fmt);
-    OutBuffer out(fp);
+    OutBuffer<Out> out(to);
     // The write position and the end of the room are kept here, in registers, and handed
     // back to out only when it flushes.
     char *at = out.at, *end = out.end;
@@ -201,29 +237,64 @@ int out_printf(FILE *fp, const char *fmt, ...)
             break;
         }
         default: {
-            int n;
             if (out.total == 0) {
                 out.discard();
-                va_end(ap);
-                va_start(ap, fmt);
-                n = std::vfprintf(fp, fmt, ap);
-            } else {
-                out.at = at;
-                out.flush();
-                n = out.failed ? -1 : std::vfprintf(fp, p, ap);
-                if (n >= 0)
-                    n += static_cast<int>(out.total);
+                return kWholeCallToPrintf;
             }
-            va_end(ap);
+            out.at = at;
+            out.finish();
+            int n = out.failed ? -1 : print_rest(out.out, p, ap);
+            if (n >= 0)
+                n += static_cast<int>(out.total);
             return n;
         }
         }
         p += 2;
     }
-    va_end(ap);
     out.at = at;
-    out.flush();
+    out.finish();
     if (out.failed)
         return -1;
     return static_cast<int>(out.total);
+}
+
+// The memory form, apart: put whole beside the stream's it would crowd that one's registers.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int format_in_memory(ByteSink *sink, const char *fmt, va_list ap)
+{
+    return format_into(MemoryOut{sink}, fmt, ap);
+}
+
+}  // namespace
+
+// No va_copy for printf's road: the list is started again. The copy would read the list back
+// right after its parts were stored, and that stall cost more than the rest of a short call.
+int out_printf(FILE *fp, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int n = format_into(StreamOut{fp}, fmt, ap);
+    va_end(ap);
+    if (n == kWholeCallToPrintf) {
+        va_start(ap, fmt);
+        n = print_rest(StreamOut{fp}, fmt, ap);
+        va_end(ap);
+    }
+    return n;
+}
+
+int out_printf(ByteSink *sink, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int n = sink->fp ? format_into(StreamOut{sink->fp}, fmt, ap) : format_in_memory(sink, fmt, ap);
+    va_end(ap);
+    if (n == kWholeCallToPrintf) {
+        va_start(ap, fmt);
+        n = sink->fp ? print_rest(StreamOut{sink->fp}, fmt, ap) : print_rest(MemoryOut{sink}, fmt, ap);
+        va_end(ap);
+    }
+    return n;
 }

@@ -155,7 +155,7 @@ TEST(TermSum, AddsEveryTermInOrder)
     std::mt19937_64 random(26);
     std::uniform_real_distribution<double> value(-1e6, 1e6);
     ComplexNum sum = {0, 0}, want = {0, 0};
-    FILE *fp = open_term_sum(&sum);
+    ByteSink sink = open_term_sum(&sum);
     for (int k = 0; k < 20000; k++) {
         ComplexNum term = {value(random), value(random)};
         want.re += term.re;
@@ -163,14 +163,13 @@ TEST(TermSum, AddsEveryTermInOrder)
         if (k % 1000 == 999) {
             char bytes[sizeof term];
             std::memcpy(bytes, &term, sizeof term);
-            std::fwrite(bytes, 1, 5, fp);
-            settle_terms(fp);
-            std::fwrite(bytes + 5, 1, sizeof term - 5, fp);
+            sink_write(&sink, bytes, 5);
+            sink_write(&sink, bytes + 5, sizeof term - 5);
         } else {
-            put_term(fp, term);
+            put_term(&sink, term);
         }
     }
-    close_term_sum(fp);
+    close_term_sum(&sink);
     EXPECT_EQ(std::memcmp(&sum, &want, sizeof sum), 0) << sum.re << " " << want.re;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "io/dataline.h"
+#include "text/bytesink.h"
 #include "numio.h"
 #include "tempdir.h"
 
@@ -242,8 +243,9 @@ std::string random_lines(std::mt19937 &rng, int lines)
 }  // namespace
 
 // write_words against out_printf of the same words on every data line, in both of its forms:
-// the words come from the stream's buffer on the common line, from the line on any other, and
-// the bytes must not tell which. Small input buffers put many lines at a buffer's end.
+// the words come from the window they were read from on the common line, from the line on any
+// other, and the bytes must not tell which; nor whether they went to a stream or into memory.
+// Small input buffers put many lines at a buffer's end.
 TEST(LineReader, WrittenWordsMatchThePrintedOnes)
 {
     std::mt19937 rng(16);
@@ -253,6 +255,7 @@ TEST(LineReader, WrittenWordsMatchThePrintedOnes)
         size_t sizes[] = {sizeof buffer, 64, 100, 173};
         FILE *fp = stream_of(data, buffer, sizes[round % 4]);
         FILE *fast = std::tmpfile(), *slow = std::tmpfile();
+        ByteSink to_file = stream_sink(fast), in_memory = memory_sink();
         LineReader r;
         reader_init(&r, fp, COUNT_DATA_LINES, READ_QUIETLY);
         while (next_data_line(&r)) {
@@ -260,23 +263,29 @@ TEST(LineReader, WrittenWordsMatchThePrintedOnes)
             switch (rng() % 3) {
             case 0: {
                 const char *second = next_word(&r);
-                write_words(fast, &r, first, second);
+                for (ByteSink *out : {&to_file, &in_memory})
+                    write_words(out, &r, first, second);
                 out_printf(slow, "%s\t%s\n", first, second);
                 break;
             }
             case 1:
-                write_words(fast, &r, first, nullptr);
+                for (ByteSink *out : {&to_file, &in_memory})
+                    write_words(out, &r, first, nullptr);
                 out_printf(slow, "%s\n", first);
                 break;
             default:
                 next_word(&r);
-                write_words(fast, &r, next_word(&r), nullptr);
+                next_word(&r);
+                for (ByteSink *out : {&to_file, &in_memory})
+                    write_words(out, &r, r.word, nullptr);
                 out_printf(slow, "%s\n", r.word);
             }
         }
         std::fclose(fp);
         std::string want = contents(slow);
         ASSERT_EQ(contents(fast), want) << "round " << round;
+        ASSERT_EQ(std::string(in_memory.begin, in_memory.at), want) << "round " << round;
+        free_memory_sink(&in_memory);
         EXPECT_GT(std::count(want.begin(), want.end(), '\n'), 100);
     }
 }

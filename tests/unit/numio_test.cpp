@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "numio.h"
+#include "text/outprintf.h"
 
 namespace {
 
@@ -326,6 +327,17 @@ std::string out_text(int *result, const char *fmt, Args... args)
     return text;
 }
 
+// The same call into a sink in memory.
+template <typename... Args>
+std::string sink_text(int *result, const char *fmt, Args... args)
+{
+    ByteSink sink = memory_sink();
+    *result = out_printf(&sink, fmt, args...);
+    std::string text(sink.begin, sink.at);
+    free_memory_sink(&sink);
+    return text;
+}
+
 template <typename... Args>
 std::string printf_text(int *result, const char *fmt, Args... args)
 {
@@ -336,11 +348,13 @@ std::string printf_text(int *result, const char *fmt, Args... args)
 
 #define EXPECT_SAME_AS_PRINTF(...)                              \
     do {                                                        \
-        int r_out = 0, r_printf = 0;                            \
+        int r_out = 0, r_printf = 0, r_sink = 0;                \
         std::string got = out_text(&r_out, __VA_ARGS__);        \
         std::string want = printf_text(&r_printf, __VA_ARGS__); \
         EXPECT_EQ(want, got);                                   \
         EXPECT_EQ(r_printf, r_out);                             \
+        EXPECT_EQ(want, sink_text(&r_sink, __VA_ARGS__));       \
+        EXPECT_EQ(r_printf, r_sink);                            \
     } while (0)
 
 TEST(OutPrintf, FormatsOfTheToolsAsPrintf)
@@ -400,6 +414,37 @@ TEST(OutPrintf, OtherConversionsAndLongTextAsPrintf)
     EXPECT_SAME_AS_PRINTF("%d\t%e %u\n", 1, 2.0, 3u);
     // One the library formats after more text than one call's buffer holds, already written.
     EXPECT_SAME_AS_PRINTF("%s %d %5.1f %s\n", longtext.c_str(), 9, 2.5, "end");
+}
+
+// Many calls into one sink in memory, which grows on the way, give the bytes they give into a
+// stream, the library's own road among them.
+TEST(OutPrintf, IntoMemoryAsIntoAStream)
+{
+    std::mt19937_64 rng(26);
+    FILE *fp = std::tmpfile();
+    ByteSink stream = stream_sink(fp), memory = memory_sink();
+    long want_total = 0, got_total = 0;
+    for (int i = 0; i < 200000; i++) {
+        double d = static_cast<double>(static_cast<int64_t>(rng())) / 3e9;
+        for (ByteSink *out : {&stream, &memory}) {
+            long &total = out == &stream ? want_total : got_total;
+            if (i % 997 == 0)
+                total += out_printf(out, "%d %8.3f|%-5s|\n", i, d, "w");
+            else
+                total += out_printf(out, "%d\t%e\t%g\n", i, d, -d);
+        }
+    }
+    std::fflush(fp);
+    std::rewind(fp);
+    std::string want;
+    for (int ch; (ch = std::getc(fp)) != EOF;)
+        want += static_cast<char>(ch);
+    std::fclose(fp);
+    EXPECT_EQ(want_total, static_cast<long>(want.size()));
+    EXPECT_EQ(got_total, want_total);
+    EXPECT_TRUE(std::string(memory.begin, memory.at) == want);
+    EXPECT_FALSE(sink_failed(&memory));
+    free_memory_sink(&memory);
 }
 
 TEST(OutPrintf, WriteErrorsReportedAsFprintf)

@@ -13,6 +13,7 @@
 
 #include "base/messages.h"
 #include "numio.h"
+#include "text/outprintf.h"
 #include "tempdir.h"
 #include "base/threads.h"
 
@@ -124,13 +125,13 @@ TEST(Pieces, FastTallyFindsLongLines)
 std::atomic<int> loop_calls{0};
 
 // Writes each data line's number and first word; carries the last word read.
-bool echo_lines(LineReader *r, TypedFile *out, double *last, const NoOptions *)
+bool echo_lines(LineReader *r, DataOut *out, double *last, const NoOptions *)
 {
     loop_calls++;
     while (next_data_line(r)) {
         if (!scan_double(r->word, last))
             data_error("bad '%s' on line %d\n", r->word, r->number);
-        out_printf(out->fp, "%d %g\n", r->number, *last);
+        out_printf(out->sink, "%d %g\n", r->number, *last);
     }
     return true;
 }

@@ -1,4 +1,4 @@
-// The stream of terms adds them in their order as sum plus term, however they were written:
+// The term sum adds them in their order as sum plus term, however they were written:
 // where the sum and a term are both not numbers, the sum's NaN stays.
 #include <algorithm>
 #include <cmath>
@@ -19,19 +19,17 @@ bool same_bits(double x, double y)
     return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
-// The sum of the terms, then of enough zeros that the stream adds up on the way, written `chunk`
-// bytes at a time, the stream asked to settle after each write.
+// The sum of the terms, then of enough zeros that the sink adds up on the way, written `chunk`
+// bytes at a time.
 ComplexNum sum_of(std::vector<ComplexNum> terms, size_t chunk)
 {
     terms.resize(terms.size() + 5000, ComplexNum{0, 0});
     ComplexNum sum = {0, 0};
-    FILE *fp = open_term_sum(&sum);
+    ByteSink sink = open_term_sum(&sum);
     std::string bytes(reinterpret_cast<const char *>(terms.data()), terms.size() * sizeof(ComplexNum));
-    for (size_t at = 0; at < bytes.size(); at += chunk) {
-        std::fwrite(bytes.data() + at, 1, std::min(chunk, bytes.size() - at), fp);
-        settle_terms(fp);
-    }
-    close_term_sum(fp);
+    for (size_t at = 0; at < bytes.size(); at += chunk)
+        sink_write(&sink, bytes.data() + at, std::min(chunk, bytes.size() - at));
+    close_term_sum(&sink);
     return sum;
 }
 

@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "numio.h"
 #include "stream/front.h"
+#include "text/outprintf.h"
 
 static const char kUsage[] =
     "complex input [output]";
@@ -19,7 +20,7 @@ struct Entry {
 };
 
 // The loop of the one pass and of every piece.
-static bool convert(LineReader *r, TypedFile *out, Entry *e, const Frame *f)
+static bool convert(LineReader *r, DataOut *out, Entry *e, const Frame *f)
 {
     char text[kNumTextSize + 1];
     while (next_data_line(r)) {
@@ -33,7 +34,7 @@ static bool convert(LineReader *r, TypedFile *out, Entry *e, const Frame *f)
             data_error("ERROR complex: Reading value '%s' on line %d.\n", r->word, r->number);
             word = nullptr; // the value kept from the line before
         }
-        out_printf(out->fp, "%s\t0.0\n", e_text(e->value, word, text));
+        out_printf(out->sink, "%s\t0.0\n", e_text(e->value, word, text));
     }
     return true;
 }

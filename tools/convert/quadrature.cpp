@@ -11,7 +11,7 @@ static const char kHelp[] =
     "cut at its last '.' plus \".dat\".\n";
 
 // The loop of the one pass and of every piece: entry r->number - 1 on each data line.
-static bool convert(LineReader *r, TypedFile *out, ComplexNum *part, const Frame *f)
+static bool convert(LineReader *r, DataOut *out, ComplexNum *part, const Frame *f)
 {
     while (next_data_line(r)) {
         const char *words[2];

@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "numio.h"
 #include "stream/front.h"
+#include "text/outprintf.h"
 
 static const char kUsage[] =
     "packlist [-c] [-i] list [output]";
@@ -28,7 +29,7 @@ struct Carry {
 
 // The loop of the one pass and of every piece: r->number counts the words of the list. With -i
 // the first number of a pair is its index and is dropped; an index without a value writes nothing.
-static bool convert(LineReader *r, TypedFile *out, Carry *c, const Options *o)
+static bool convert(LineReader *r, DataOut *out, Carry *c, const Options *o)
 {
     WordReader list;
     word_reader_on(&list, r);
@@ -46,9 +47,9 @@ static bool convert(LineReader *r, TypedFile *out, Carry *c, const Options *o)
         // A word already in the value's "%g" form is copied.
         const char *value = g_text(c->value, list.word, text);
         if (o->complex_out)
-            out_printf(out->fp, "%s\t0.0\n", value);
+            out_printf(out->sink, "%s\t0.0\n", value);
         else
-            out_printf(out->fp, "%d \t%s\n", count, value);
+            out_printf(out->sink, "%d \t%s\n", count, value);
     }
     return true;
 }

@@ -14,16 +14,16 @@ static const char kHelp[] =
 
 // The loop of the one pass and of every piece. Words are copied as they stand; nothing is
 // converted or checked.
-static bool convert(LineReader *r, TypedFile *out, NoCarry *, const NoOptions *)
+static bool convert(LineReader *r, DataOut *out, NoCarry *, const NoOptions *)
 {
     while (next_data_line(r)) {
         if (out->dtype == 'C') {
             const char *re = r->word;
-            write_words(out->fp, r, re, next_word(r));
+            write_words(out->sink, r, re, next_word(r));
         } else {
             if (out->cols > 1)
                 next_word(r);
-            write_words(out->fp, r, next_word(r), nullptr);
+            write_words(out->sink, r, next_word(r), nullptr);
         }
     }
     return true;

@@ -60,7 +60,7 @@ struct Carry {
 
 // The loop of the one pass and of every piece: writes the term of each pair of data lines to
 // the stream of terms.
-static bool convert(LineReader *r, TypedFile *terms, Carry *c, const Frame *f)
+static bool convert(LineReader *r, DataOut *terms, Carry *c, const Frame *f)
 {
     const ComplexNum &ea = c->a, &eb = c->b;
     for (;;) {
@@ -83,7 +83,7 @@ static bool convert(LineReader *r, TypedFile *terms, Carry *c, const Frame *f)
             term.re = ea.re * eb.re - ea.im * eb.im;
             term.im = ea.im * eb.re + ea.re * eb.im;
         }
-        put_term(terms->fp, term);
+        put_term(terms->sink, term);
     }
     return true;
 }
@@ -107,9 +107,10 @@ int main(int argc, char **argv)
     // The terms are added in the order of the lines, wherever they were multiplied.
     Carry carry = {};
     ComplexNum sum = {0, 0};
-    TypedFile terms = {0, 0, a->dtype, open_term_sum(&sum)};
+    ByteSink sink = open_term_sum(&sum);
+    DataOut terms = {&sink, a->dtype, 0, 0};
     stream_lines<convert>(two_inputs(a->fp, b->fp, COUNT_FILE_LINES), &terms, &f, &carry);
-    close_term_sum(terms.fp);
+    close_term_sum(&sink);
 
     if (a->dtype == 'C')
         out_printf(stdout, "\n Dot Product = (%e, %e)\n\n", sum.re, sum.im);

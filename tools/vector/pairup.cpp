@@ -4,6 +4,7 @@
 #include "frame/frame.h"
 #include "numio.h"
 #include "stream/front.h"
+#include "text/outprintf.h"
 
 static const char kUsage[] =
     "pairup xfile yfile [output]";
@@ -18,7 +19,7 @@ struct Carry {
 };
 
 // The loop of the one pass and of every piece: the n-th data lines of the two inputs together.
-static bool convert(LineReader *r, TypedFile *out, Carry *c, const Frame *f)
+static bool convert(LineReader *r, DataOut *out, Carry *c, const Frame *f)
 {
     char x_text[kNumTextSize + 1], y_text[kNumTextSize + 1];
     for (;;) {
@@ -40,7 +41,7 @@ static bool convert(LineReader *r, TypedFile *out, Carry *c, const Frame *f)
         }
         if (!more_a || !more_b)
             break;
-        out_printf(out->fp, "%s %s\n", e_text(c->x, x_word, x_text), e_text(c->y, y_word, y_text));
+        out_printf(out->sink, "%s %s\n", e_text(c->x, x_word, x_text), e_text(c->y, y_word, y_text));
     }
     return true;
 }

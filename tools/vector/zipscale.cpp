@@ -5,6 +5,7 @@
 #include "frame/frame.h"
 #include "numio.h"
 #include "stream/front.h"
+#include "text/outprintf.h"
 
 static const char kUsage[] =
     "zipscale first second [output]";
@@ -44,7 +45,7 @@ struct Carry {
 };
 
 // The loop of the one pass and of every piece: the n-th data lines of the two inputs together.
-static bool convert(LineReader *r, TypedFile *out, Carry *c, const Frame *f)
+static bool convert(LineReader *r, DataOut *out, Carry *c, const Frame *f)
 {
     while (next_data_line(&r[0])) {
         read_factor(f, 0, &r[0], &c->part, &c->a);
@@ -53,12 +54,12 @@ static bool convert(LineReader *r, TypedFile *out, Carry *c, const Frame *f)
         read_factor(f, 1, &r[1], &c->part, &c->b);
         const Entry &ea = c->a, &eb = c->b;
         if (out->dtype == 'C')
-            out_printf(out->fp, "%e\t%e\n", ea.z.re * eb.z.re - ea.z.im * eb.z.im,
+            out_printf(out->sink, "%e\t%e\n", ea.z.re * eb.z.re - ea.z.im * eb.z.im,
                        ea.z.im * eb.z.re + ea.z.re * eb.z.im);
         else if (out->cols > 1)
-            out_printf(out->fp, "%d %d\t%e\n", ea.index[0], ea.index[1], ea.value * eb.value);
+            out_printf(out->sink, "%d %d\t%e\n", ea.index[0], ea.index[1], ea.value * eb.value);
         else
-            out_printf(out->fp, "%d\t%e\n", ea.index[0], ea.value * eb.value);
+            out_printf(out->sink, "%d\t%e\n", ea.index[0], ea.value * eb.value);
     }
     return true;
 }
