@@ -50,6 +50,19 @@ size_t stream_piece_bytes(const LineStream *s)
     return piece_bytes(s->inputs == 1 && !s->words ? PIECES_OF_ONE_INPUT : PIECES_OF_TWO_INPUTS);
 }
 
+// What a converting thread writes on every line lies in cache lines of its own: in a line shared
+// with another slot's, the line would move from thread to thread all the time.
+constexpr size_t kCacheLineBytes = 64;
+
+struct alignas(kCacheLineBytes) CacheLine {
+    unsigned char bytes[kCacheLineBytes];
+};
+
+unsigned char *carry_bytes(std::vector<CacheLine> *carry)
+{
+    return carry->empty() ? nullptr : carry->front().bytes;
+}
+
 // A piece of two inputs is paired after it is counted: its part of the second input is cut.
 enum Stage { FREE, READING, READ, COUNTING, COUNTED, PAIRING, PAIRED, CONVERTING, CONVERTED };
 
@@ -58,7 +71,7 @@ struct Slot {
     Bytes in[2];
     PieceOutput out;
     std::vector<Span> second; // its part of the second input, until it is gathered into in[1]
-    std::vector<unsigned char> carry;
+    std::vector<CacheLine> carry; // its loop's carried values, in lines of their own
     bool clean = false;   // in its bytes
     bool printed = false; // a message came while it was converted
     bool based = false;
@@ -340,21 +353,28 @@ void convert_piece(const Ring *g, Slot *slot)
 {
     const LineStream *s = g->s;
     gather_second(slot);
-    slot->carry = g->start_carry;
-    ByteSink *out = &slot->out.sink;
-    sink_rewind(out);
+    const size_t carry_size = g->start_carry.size();
+    slot->carry.resize((carry_size + sizeof(CacheLine) - 1) / sizeof(CacheLine));
+    unsigned char *carry = carry_bytes(&slot->carry);
+    if (carry_size > 0)
+        std::memcpy(carry, g->start_carry.data(), carry_size);
+    // The loop writes through a copy on this thread's stack: the slot's own lies beside fields
+    // that other threads read, and every write moves it.
+    ByteSink out = slot->out.sink;
+    sink_rewind(&out);
     DataOut record = g->out;
-    record.sink = out;
+    record.sink = &out;
     LineReader r[2];
     for (int i = 0; i < s->inputs; i++) {
         reader_init(&r[i], piece_source(slot->in[i]), s->counting);
         r[i].number = slot->base[i];
     }
     messages_hold_in_thread(true);
-    bool went_on = s->loop(r, &record, slot->carry.data(), s->tool);
+    bool went_on = s->loop(r, &record, carry, s->tool);
     // A piece that ran short of memory is done again in order, as one that printed.
-    slot->printed = messages_came_in_thread() || sink_failed(out) || !went_on;
+    slot->printed = messages_came_in_thread() || sink_failed(&out) || !went_on;
     messages_hold_in_thread(false);
+    slot->out.sink = out;
 }
 
 // Puts a converted piece into the output in its turn; a piece that printed is done again here,
@@ -377,7 +397,7 @@ void write_piece(Ring *g, Slot *slot)
     if (piece.at > piece.begin)
         sink_write(s->out->sink, piece.begin, static_cast<size_t>(piece.at - piece.begin));
     if (slot->lines[0] > 0 && s->carry_size > 0)
-        std::memcpy(s->carry, slot->carry.data(), s->carry_size);
+        std::memcpy(s->carry, carry_bytes(&slot->carry), s->carry_size);
     for (int i = 0; i < s->inputs; i++)
         g->number[i] = slot->base[i] + slot->lines[i];
 }
