@@ -68,7 +68,9 @@ template <class Bytes> static inline bool take_line(LineReader *r, Bytes b)
 {
     BufferedBytes in = b.window();
     if (take_marked_line(b, r->line, kLineSize, &r->delims, &r->nuls) >= 0) {
-        r->taken_from = in.begin;
+        // Stored one by one. Stored as a pair, the two would be read as a pair, with one wide load
+        // of the window's ends that waits for the narrow store of its begin the line before.
+        r->taken_from = apart(in.begin);
         r->window_end = in.end;
         return true;
     }

@@ -287,13 +287,20 @@ int out_printf(FILE *fp, const char *fmt, ...)
 
 int out_printf(ByteSink *sink, const char *fmt, ...)
 {
+    FILE *fp = sink->fp;
+    // A stream is the common sink, so its form is the one laid out straight.
+#if defined(__GNUC__)
+    const bool to_stream = __builtin_expect(fp != nullptr, 1);
+#else
+    const bool to_stream = fp != nullptr;
+#endif
     va_list ap;
     va_start(ap, fmt);
-    int n = sink->fp ? format_into(StreamOut{sink->fp}, fmt, ap) : format_in_memory(sink, fmt, ap);
+    int n = to_stream ? format_into(StreamOut{fp}, fmt, ap) : format_in_memory(sink, fmt, ap);
     va_end(ap);
     if (n == kWholeCallToPrintf) {
         va_start(ap, fmt);
-        n = sink->fp ? print_rest(StreamOut{sink->fp}, fmt, ap) : print_rest(MemoryOut{sink}, fmt, ap);
+        n = to_stream ? print_rest(StreamOut{fp}, fmt, ap) : print_rest(MemoryOut{sink}, fmt, ap);
         va_end(ap);
     }
     return n;

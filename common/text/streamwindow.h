@@ -18,6 +18,16 @@ struct BufferedBytes {
     const char *begin, *end;
 };
 
+// v, as a value the compiler cannot trace back to where it was read: it then reads and stores
+// it on its own, never as part of a wider load or store.
+template <class T> inline T apart(T v)
+{
+#if defined(__GNUC__)
+    __asm__("" : "+r"(v));
+#endif
+    return v;
+}
+
 // The bytes of fp's read buffer that are not yet read; an empty run where it cannot be seen.
 inline BufferedBytes read_buffer(FILE *fp)
 {
