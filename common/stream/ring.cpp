@@ -2,14 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "base/fatal.h"
 #include "base/messages.h"
 #include "base/progress.h"
 #include "base/threads.h"
