@@ -421,7 +421,9 @@ TEST(OutPrintf, OtherConversionsAndLongTextAsPrintf)
 TEST(OutPrintf, IntoMemoryAsIntoAStream)
 {
     std::mt19937_64 rng(26);
-    FILE *fp = std::tmpfile();
+    char *buf = nullptr;
+    size_t size = 0;
+    FILE *fp = open_memstream(&buf, &size);
     ByteSink stream = stream_sink(fp), memory = memory_sink();
     long want_total = 0, got_total = 0;
     for (int i = 0; i < 200000; i++) {
@@ -434,12 +436,9 @@ TEST(OutPrintf, IntoMemoryAsIntoAStream)
                 total += out_printf(out, "%d\t%e\t%g\n", i, d, -d);
         }
     }
-    std::fflush(fp);
-    std::rewind(fp);
-    std::string want;
-    for (int ch; (ch = std::getc(fp)) != EOF;)
-        want += static_cast<char>(ch);
     std::fclose(fp);
+    std::string want(buf, size);
+    std::free(buf);
     EXPECT_EQ(want_total, static_cast<long>(want.size()));
     EXPECT_EQ(got_total, want_total);
     EXPECT_TRUE(std::string(memory.begin, memory.at) == want);
